@@ -1,0 +1,43 @@
+#pragma once
+// Seams for the modal boxes a test cannot click: message boxes and file
+// dialogs. Production code shows the real ones; a test scripts the answers
+// and reads back what would have been shown.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace dialogs {
+
+// Message box styles, numbered as the Windows message-box flags.
+enum Style { StyleInfo = 64, StyleWarning = 48, StyleYesNo = 68 };
+enum Answer { AnswerOk, AnswerYes, AnswerNo };
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    int style;
+};
+
+// Shows a modal message box without an owner. The title "信息：" is used when
+// none is given. Returns AnswerOk for styles 64 and 48.
+Answer message(const QString& text, const QString& title = QString(), int style = StyleInfo);
+
+// The file filter of every picture dialog: two entries, "*.jpg" first.
+QString pictureFilter();
+
+// Single-file open dialog; empty when cancelled.
+QString openFileName(const QString& title, const QString& dir);
+// Multi-file open dialog; empty when cancelled.
+QStringList openFileNames(const QString& title, const QString& dir);
+
+// Test side. While scripted, no real box or dialog is shown.
+void setScripted(bool on);
+void setNextAnswers(const QList<Answer>& answers); // consumed in order; then Yes/Ok
+void setNextFiles(const QStringList& files);       // for the next file dialog; empty = cancel
+QList<ShownMessage> shownMessages();
+void clearShownMessages();
+
+} // namespace dialogs

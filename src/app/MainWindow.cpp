@@ -1,0 +1,283 @@
+#include "app/MainWindow.h"
+
+#include "app/AppState.h"
+#include "app/ClickLabel.h"
+#include "app/Dialogs.h"
+#include "app/HomePage.h"
+#include "app/TextConventions.h"
+#include "bank/BankMaintenance.h"
+#include "bank/BankPage.h"
+#include "bank/EditPage.h"
+#include "db/Database.h"
+#include "draw/DrawPage.h"
+#include "settings/SettingsPage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+const char* const kDragProperty = "dragsWindow";
+const QColor kTitleBlue(95, 159, 211);
+
+QFont faceFont(const QString& family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place,
+                      const QFont& font)
+{
+    auto* label = new ClickLabel(text, parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setGeometry(place);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return label;
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("vurozo"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setFixedSize(1024, 720);
+    buildFrame();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MainWindow::buildFrame()
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("外形框1"));
+    frame->setGeometry(0, 0, 1024, 720);
+    frame->setStyleSheet(QStringLiteral("QFrame#外形框1 { background: white; border: 1px solid rgb(95,159,211); }"));
+    frame->setProperty(kDragProperty, true);
+
+    auto* titleBar = new QLabel(frame);
+    titleBar->setObjectName(QStringLiteral("图片框_标题栏"));
+    titleBar->setGeometry(0, 0, 1024, 36);
+    titleBar->setStyleSheet(QStringLiteral("background: rgb(95,159,211);"));
+    titleBar->setProperty(kDragProperty, true);
+
+    auto* icon = new QLabel(titleBar);
+    icon->setObjectName(QStringLiteral("图片框1"));
+    icon->setGeometry(9, 6, 24, 24);
+    icon->setScaledContents(true);
+    icon->setPixmap(QPixmap(QStringLiteral(":/icon.png")));
+    icon->setProperty(kDragProperty, true);
+
+    const QFont yahei = faceFont(QStringLiteral("微软雅黑"), 13);
+    const QFont song = faceFont(QStringLiteral("新宋体"), 14);
+    ClickLabel* title = whiteText(titleBar, "透明标签_标题", QStringLiteral("Tarvin抽题系统"), QRect(40, 8, 104, 20), yahei);
+    m_dateLabel = whiteText(titleBar, "透明标签_服务器日期", QString(), QRect(778, 10, 140, 16), faceFont(QStringLiteral("微软雅黑"), 12));
+    ClickLabel* minimize = whiteText(titleBar, "超级链接框_最小化", QStringLiteral("一"), QRect(960, 10, 24, 16), song);
+    ClickLabel* close = whiteText(titleBar, "超级链接框_关闭", QStringLiteral("×"), QRect(990, 10, 24, 16), song);
+    minimize->setCursor(Qt::PointingHandCursor);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(title, &ClickLabel::leftReleased, this, &MainWindow::goHome);
+    connect(minimize, &ClickLabel::leftReleased, this, &QWidget::showMinimized);
+    connect(close, &ClickLabel::leftReleased, this, [] { QCoreApplication::exit(0); });
+
+    m_pages = new QStackedWidget(frame);
+    m_pages->setObjectName(QStringLiteral("选择夹_主控件"));
+    m_pages->setGeometry(1, 37, 1020, 643);
+    // The empty page area does not drag the window.
+    m_pages->setAttribute(Qt::WA_NoMousePropagation);
+    m_home = new HomePage(m_pages);
+    m_bank = new BankPage(this, m_pages);
+    m_draw = new DrawPage(this, m_pages);
+    m_edit = new EditPage(this, m_pages);
+    m_settings = new SettingsPage(this, m_pages);
+    auto* components = new QWidget(m_pages); // holds no visible controls; never shown
+    components->setObjectName(QStringLiteral("组件管理"));
+    const QList<QWidget*> pages{m_home, m_bank, m_draw, m_edit, m_settings, components};
+    const QStringList captions{QStringLiteral("系统主页"), QStringLiteral("题库管理"), QStringLiteral("抽题管理"),
+                               QStringLiteral("题目添加"), QStringLiteral("系统设置"), QStringLiteral("组件管理")};
+    for (int i = 0; i < pages.size(); ++i) {
+        if (pages[i]->objectName().isEmpty())
+            pages[i]->setObjectName(captions[i]);
+        pages[i]->setWindowTitle(captions[i]);
+        m_pages->addWidget(pages[i]);
+    }
+    m_pages->setCurrentIndex(HomePageIndex);
+
+    auto* statusBar = new QLabel(frame);
+    statusBar->setObjectName(QStringLiteral("图片框_状态栏"));
+    statusBar->setGeometry(1, 684, 1021, 35);
+    statusBar->setStyleSheet(QStringLiteral("background: rgb(239,245,250);"));
+    statusBar->setProperty(kDragProperty, true);
+    auto* guide = new ClickLabel(QStringLiteral("使用说明：guide.html"), statusBar);
+    guide->setObjectName(QStringLiteral("超级链接框_联系作者"));
+    guide->setGeometry(8, 10, 188, 16);
+    guide->setStyleSheet(QStringLiteral("color: grey; background: transparent; text-decoration: underline;"));
+    guide->setCursor(Qt::PointingHandCursor);
+    connect(guide, &ClickLabel::leftReleased, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(appState().runDir + QStringLiteral("guide.html")));
+    });
+    auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
+    status->setObjectName(QStringLiteral("透明标签8"));
+    status->setGeometry(913, 10, 103, 16);
+    status->setStyleSheet(QStringLiteral("color: grey; background: transparent;"));
+
+    m_back = new QPushButton(QStringLiteral("←返回"), this);
+    m_back->setObjectName(QStringLiteral("超级按钮_返回"));
+    m_back->setGeometry(917, 40, 100, 40);
+    m_back->hide();
+    m_back->raise();
+    connect(m_back, &QPushButton::clicked, this, &MainWindow::goBack);
+
+    connect(m_home->bankButton(), &QPushButton::clicked, m_bank, &BankPage::enter);
+    connect(m_home->drawButton(), &QPushButton::clicked, m_draw, &DrawPage::enter);
+    connect(m_home->settingsButton(), &QPushButton::clicked, m_settings, &SettingsPage::enter);
+    connect(m_home->resetBankButton(), &QPushButton::clicked, this, [] { bank::resetBank(); });
+    connect(m_home->initSystemButton(), &QPushButton::clicked, this, [] { bank::initializeSystem(); });
+}
+
+void MainWindow::startUp()
+{
+    AppState& state = appState();
+    db::setSessionPath(state.dbPath);
+    if (!QFileInfo::exists(state.dbPath))
+        db::writeDatabaseTemplate(state.dbPath);
+    m_dateLabel->setText(dateLabelText());
+    if (db::connection().connectAccess(state.dbPath, QString())) {
+        db::closeAll();
+        loadConfig();
+    } else {
+        dialogs::message(QStringLiteral("数据库连接失败！"), QStringLiteral("提醒"), dialogs::StyleWarning);
+    }
+}
+
+void MainWindow::loadConfig()
+{
+    db::openSession();
+    db::DbRecordset& rs = db::recordset();
+    rs.open(QStringLiteral("config"), db::DbRecordset::Table);
+    if (rs.recordCount() == 0) {
+        dialogs::message(QStringLiteral("系统数据库被破坏，请点击系统初始化恢复初始状态！"), QStringLiteral("警告"),
+                         dialogs::StyleWarning);
+        return;
+    }
+    Config& config = appState().config;
+    rs.readBool(QStringLiteral("jishi"), config.jishi);
+    rs.readBool(QStringLiteral("useimage"), config.useimage);
+    rs.readText(QStringLiteral("imageaddr"), config.imageaddr);
+    rs.readBool(QStringLiteral("chuangkou"), config.chuangkou);
+    rs.readBool(QStringLiteral("chongfu"), config.chongfu);
+    db::closeAll();
+
+    QPushButton* background = m_draw->backgroundButton();
+    background->setVisible(config.useimage);
+    background->setEnabled(config.useimage);
+    m_settings->backgroundPathEdit()->setEnabled(config.useimage);
+}
+
+QString MainWindow::dateLabelText()
+{
+    static const QStringList names{QStringLiteral("星期日"), QStringLiteral("星期一"), QStringLiteral("星期二"),
+                                   QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
+                                   QStringLiteral("星期六")};
+    const QDateTime today = text::dateOnly(text::currentDateTime());
+    return text::dateTimeText(today) + QLatin1Char(' ') + names.at(text::dayOfWeek(today) - 1);
+}
+
+int MainWindow::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+void MainWindow::setCurrentPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+}
+
+void MainWindow::updateBackButton()
+{
+    m_back->setVisible(!appState().onHome);
+    if (currentPage() == HomePageIndex)
+        m_back->hide();
+    if (currentPage() == BankPageIndex)
+        appState().returnPage = 0;
+    m_back->raise();
+}
+
+void MainWindow::goBack()
+{
+    setCurrentPage(appState().returnPage);
+    updateBackButton();
+    db::closeAll();
+}
+
+void MainWindow::goHome()
+{
+    setCurrentPage(HomePageIndex);
+    appState().onHome = true;
+    updateBackButton();
+}
+
+bool MainWindow::startsDrag(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    return widget == this || widget->property(kDragProperty).toBool();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !startsDrag(watched))
+            break;
+        // Where a window manager helps, let it move the window; a bare X
+        // server has none, so move it ourselves.
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return true;
+        m_dragging = true;
+        m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging && startsDrag(watched)) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() & Qt::LeftButton)
+                move(mouse->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragging && startsDrag(watched)) {
+            m_dragging = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does nothing on the main window.
+    event->ignore();
+}

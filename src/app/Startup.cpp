@@ -1,0 +1,46 @@
+#include "app/Startup.h"
+
+#include "app/AppState.h"
+#include "db/Database.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
+#include <QWidget>
+
+void prepareApplication(QApplication& app)
+{
+    // The design's faces, with whatever CJK face this machine has instead.
+    const QStringList cjk{QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                          QStringLiteral("Source Han Sans SC"), QStringLiteral("SimHei")};
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+    QStringList song{QStringLiteral("NSimSun"), QStringLiteral("SimSun")};
+    song += cjk;
+    QFont::insertSubstitutions(QStringLiteral("新宋体"), song);
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+
+    qAddPostRoutine(releaseAppState);
+}
+
+void showCentred(QWidget& window)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
+    window.show();
+}
+
+void releaseAppState()
+{
+    appState() = AppState();
+}

@@ -1,0 +1,6 @@
+#include "bank/BankMaintenance.h"
+
+namespace bank {
+void resetBank() {}
+void initializeSystem() {}
+} // namespace bank

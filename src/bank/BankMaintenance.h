@@ -1,0 +1,8 @@
+#pragma once
+// The Home page's two upkeep actions: make every question available again,
+// and replace the whole database by the blank one.
+
+namespace bank {
+void resetBank();
+void initializeSystem();
+} // namespace bank

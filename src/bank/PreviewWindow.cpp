@@ -1,0 +1,6 @@
+#include "bank/PreviewWindow.h"
+
+namespace bank {
+void openPreview(BankPage*) {}
+void openPreviewFromDoubleClick(BankPage*) {}
+} // namespace bank

@@ -1,0 +1,112 @@
+#pragma once
+// The one connection and the one recordset of the run, on SQLite. Callers
+// never see <sqlite3.h>. No operation raises or shows anything: failures
+// come back as false, -1 or the empty text.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace db {
+
+// Puts user text between the single quotes of a statement literal: doubles
+// every single quote (and drops NUL characters, which would cut the
+// statement short). Every statement that carries user text uses it.
+QString quoted(const QString& userText);
+
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Closes an open connection first. Never creates a missing file, and is
+    // false for a file that is not a database of this engine.
+    bool connectAccess(const QString& path, const QString& password = QString());
+    bool isOpen() const;
+    // Runs exactly one statement; a text holding a second statement is refused.
+    bool executeSql(const QString& statement);
+    void close();
+
+    sqlite3* handle() const { return m_db.get(); }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_db;
+};
+
+class DbRecordset {
+public:
+    enum Kind { Query = 1, Table = 2 };
+
+    bool bind(DbConnection* connection);
+    // A static snapshot of every row; the current record is the first.
+    bool open(const QString& source, int kind);
+    bool isOpen() const { return m_open; }
+    int recordCount() const; // -1 when not open
+    bool isEof() const;
+    bool moveFirst();
+    bool moveNext();
+    bool readText(const QString& field, QString& out) const;
+    bool readInt(const QString& field, int& out) const;
+    bool readBool(const QString& field, bool& out) const;
+    void close();
+
+    // Fast access for large readers: the column index of a field (or -1) and
+    // the cell of the current record as QVariant (null for NULL).
+    int fieldIndex(const QString& field) const;
+    const QVariant* cell(int column) const;
+
+private:
+    const QVariant* currentCell(const QString& field) const;
+
+    DbConnection* m_connection = nullptr;
+    bool m_open = false;
+    QStringList m_fields;
+    // Row-major cells of the snapshot: one allocation instead of one per row.
+    std::vector<QVariant> m_cells;
+    int m_rowCount = 0;
+    int m_pos = 0;
+};
+
+// Rolls back in its destructor unless committed.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection& connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+    bool isActive() const { return m_active; }
+    bool commit();
+
+private:
+    DbConnection& m_connection;
+    bool m_active = false;
+};
+
+// The shared components of the run.
+DbConnection& connection();
+DbRecordset& recordset();
+
+// connectAccess to the path set by setSessionPath (AppState's dbPath), then
+// bind the recordset. The result is the connect's.
+bool openSession();
+// Close the recordset, then the connection, when open.
+void closeAll();
+void setSessionPath(const QString& path);
+
+// Writes the blank database to a temporary file beside path and renames it
+// into place, so a crash or full disk never leaves a half-written file.
+bool writeDatabaseTemplate(const QString& path);
+// The blank database's bytes.
+QByteArray databaseTemplate();
+
+} // namespace db

@@ -1,0 +1,42 @@
+#pragma once
+// A picture box with the question display rule: a picture that fits is shown
+// at its natural size and centred; a larger one is scaled down uniformly to
+// fit and centred; a picture is never enlarged. White without a picture.
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+namespace picture {
+// Decodes a picture file for display in a box of boxSize: large JPEGs are
+// decoded directly at (about) the size they will be shown. A file that is
+// missing, not a picture, truncated or of absurd dimensions gives a null image.
+// An empty boxSize decodes at natural size (subject to the size guard).
+QImage loadForDisplay(const QString& path, const QSize& boxSize);
+// Decodes at natural size (for stretching or tiling), with the same guards.
+QImage loadWhole(const QString& path);
+// The rectangle the display rule gives a picture of imageSize in boxSize.
+QRect displayRect(const QSize& imageSize, const QSize& boxSize);
+} // namespace picture
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // Loads path (already resolved) for the box's current size.
+    void loadPicture(const QString& path);
+    void setImage(const QImage& image);
+    void clear();
+    const QImage& image() const { return m_image; }
+    QSize naturalSize() const { return m_naturalSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_path;
+    QImage m_image;
+    QSize m_naturalSize;
+};

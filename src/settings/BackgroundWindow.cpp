@@ -1,0 +1,5 @@
+#include "settings/BackgroundWindow.h"
+
+namespace settings {
+void openBackgroundWindow() {}
+} // namespace settings

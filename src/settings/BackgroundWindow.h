@@ -1,0 +1,6 @@
+#pragma once
+// Full-screen background picture, opened from the Draw page.
+
+namespace settings {
+void openBackgroundWindow();
+} // namespace settings

@@ -1,0 +1,5 @@
+#include "subjects/SubjectLists.h"
+
+namespace subjects {
+void reloadSubjectLists(MainWindow*) {}
+} // namespace subjects

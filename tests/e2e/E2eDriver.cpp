@@ -1,0 +1,193 @@
+#include "E2eDriver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+void copyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    QDir().mkpath(to);
+    for (const QFileInfo& info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(info.fileName());
+        if (info.isDir())
+            copyTree(info.filePath(), target);
+        else if (info.fileName() != QLatin1String("tiku.mdb") && !info.fileName().startsWith(QLatin1String("tarvin")))
+            QFile::copy(info.filePath(), target);
+    }
+}
+} // namespace
+
+E2eApp::E2eApp()
+{
+    // The shipped files (background, sample bank) but no database: the
+    // program must write its own.
+    copyTree(qEnvironmentVariable("TARVIN_RUN_FILES"), m_dir.path());
+    QFile::copy(qEnvironmentVariable("TARVIN_EXE"), m_dir.filePath(QStringLiteral("tarvin")));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("tarvin")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+E2eApp::~E2eApp()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool E2eApp::start()
+{
+    m_process.setProgram(m_dir.filePath(QStringLiteral("tarvin")));
+    m_process.setWorkingDirectory(QDir::tempPath());
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return false;
+    m_window = waitForWindow(QStringLiteral("vurozo"));
+    settle(500);
+    return !m_window.isEmpty();
+}
+
+QString E2eApp::xdotool(const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void E2eApp::settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+QString E2eApp::waitForWindow(const QString& title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    while (!deadline.hasExpired()) {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), pattern})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!ids.isEmpty())
+            return ids.last();
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
+bool E2eApp::waitForWindowGone(const QString& title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    while (!deadline.hasExpired()) {
+        if (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                .isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+QRect E2eApp::geometry(const QString& window) const
+{
+    const QString out = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QHash<QString, int> values;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+void E2eApp::click(const QPoint& pos) const
+{
+    clickIn(m_window, pos);
+}
+
+void E2eApp::clickIn(const QString& window, const QPoint& pos) const
+{
+    const QRect g = geometry(window);
+    xdotool({QStringLiteral("mousemove"), QString::number(g.x() + pos.x()), QString::number(g.y() + pos.y())});
+    settle(100);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    settle(400);
+}
+
+void E2eApp::key(const QString& keyName) const
+{
+    xdotool({QStringLiteral("key"), keyName});
+    settle(400);
+}
+
+void E2eApp::typeText(const QString& text) const
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    settle(300);
+}
+
+QImage E2eApp::grab(const QRect& rect) const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+bool E2eApp::waitForExit(int timeoutMs)
+{
+    return m_process.waitForFinished(timeoutMs);
+}
+
+QList<QStringList> E2eApp::rows(const QString& sql) const
+{
+    QList<QStringList> result;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return result;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                row << (t ? QString::fromUtf8(t) : QStringLiteral("<NULL>"));
+            }
+            result << row;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+bool mostlyUniform(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int top = 0;
+    for (int c : counts)
+        top = qMax(top, c);
+    return top > image.width() * image.height() * 95 / 100;
+}

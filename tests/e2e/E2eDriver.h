@@ -1,0 +1,54 @@
+#pragma once
+// Drives the real executable from a temporary run directory: starts it,
+// finds its windows by title, clicks and types through xdotool (real X input
+// events), looks at the screen and reads the database file it wrote.
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class E2eApp {
+public:
+    E2eApp();
+    ~E2eApp();
+
+    QString runDir() const { return m_dir.path(); }
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("tiku.mdb")); }
+
+    bool start();                 // launches and waits for the window "vurozo"
+    QString mainWindow() const { return m_window; } // X window id
+    QRect geometry(const QString& window) const;
+    // Waits for a window whose title is exactly title; empty when none came.
+    QString waitForWindow(const QString& title, int timeoutMs = 15000) const;
+    bool waitForWindowGone(const QString& title, int timeoutMs = 15000) const;
+
+    // Clicks at a point relative to the main window's top left corner.
+    void click(const QPoint& pos) const;
+    void clickIn(const QString& window, const QPoint& pos) const;
+    void key(const QString& keyName) const;  // xdotool key names: Escape, Left, Return
+    void typeText(const QString& text) const;
+    QImage grab(const QRect& rect) const;    // part of the screen, in screen coordinates
+
+    // Ends when the process exits; false on timeout.
+    bool waitForExit(int timeoutMs = 15000);
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    QList<QStringList> rows(const QString& sql) const;
+
+    static QString xdotool(const QStringList& args, int timeoutMs = 10000);
+    static void settle(int ms = 300);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_window;
+};
+
+// True when most pixels of the image have the same colour.
+bool mostlyUniform(const QImage& image);

@@ -1,0 +1,240 @@
+// Start-up, configuration loading and page navigation of the main window.
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "app/MainWindow.h"
+#include "app/TextConventions.h"
+#include "bank/BankPage.h"
+#include "bank/EditPage.h"
+#include "db/Database.h"
+#include "draw/DrawPage.h"
+#include "settings/SettingsPage.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWritesMissingDatabase();
+    void startUpKeepsExistingDatabase();
+    void startUpRefusesBrokenFile_data();
+    void startUpRefusesBrokenFile();
+    void emptyConfigTableWarns();
+    void missingConfigTableLoadsAllFalse();
+    void loadConfigDrivesBackgroundControls();
+    void dateLabel_data();
+    void dateLabel();
+    void windowAsDesigned();
+    void navigation_data();
+    void navigation();
+    void backClosesConnection();
+};
+
+void TestMainWindow::startUpWritesMissingDatabase()
+{
+    TestRun run(false);
+    QVERIFY(!QFile::exists(run.dbPath()));
+    auto window = run.makeWindow();
+    QVERIFY(QFile::exists(run.dbPath()));
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QVERIFY(!db::connection().isOpen());
+    const Config& c = appState().config;
+    QVERIFY(c.useimage && c.jishi && c.chuangkou && !c.chongfu);
+    QCOMPARE(c.imageaddr, QStringLiteral("main.jpg"));
+    QVERIFY(appState().dbPath.endsWith(QStringLiteral("tiku.mdb")));
+    QVERIFY(appState().runDir.endsWith(QDir::separator()));
+}
+
+void TestMainWindow::startUpKeepsExistingDatabase()
+{
+    TestRun run;
+    QVERIFY(run.exec(QStringLiteral("insert into kemu (name) values ('语文')")));
+    const QByteArray before = text::readWholeFile(run.dbPath());
+    auto window = run.makeWindow();
+    QCOMPARE(run.value(QStringLiteral("select name from kemu")), QStringLiteral("语文"));
+    QCOMPARE(text::readWholeFile(run.dbPath()), before);
+}
+
+void TestMainWindow::startUpRefusesBrokenFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("random bytes") << QByteArray(8192, '\x5a');
+    QTest::newRow("jet header") << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4076, '\0'));
+}
+
+void TestMainWindow::startUpRefusesBrokenFile()
+{
+    QFETCH(QByteArray, content);
+    TestRun run(false);
+    QFile file(run.dbPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    auto window = run.makeWindow();
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    const dialogs::ShownMessage shown = dialogs::shownMessages().first();
+    QCOMPARE(shown.text, QStringLiteral("数据库连接失败！"));
+    QCOMPARE(shown.title, QStringLiteral("提醒"));
+    QCOMPARE(shown.style, int(dialogs::StyleWarning));
+    QCOMPARE(text::readWholeFile(run.dbPath()), content);
+    // Not loaded: the background button keeps its design state.
+    QVERIFY(!appState().config.useimage);
+    QVERIFY(!window->drawPage()->backgroundButton()->isHidden());
+}
+
+void TestMainWindow::emptyConfigTableWarns()
+{
+    TestRun run;
+    QVERIFY(run.exec(QStringLiteral("delete from config")));
+    auto window = run.makeWindow();
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(dialogs::shownMessages().first().text, QStringLiteral("系统数据库被破坏，请点击系统初始化恢复初始状态！"));
+    QCOMPARE(dialogs::shownMessages().first().title, QStringLiteral("警告"));
+    QCOMPARE(dialogs::shownMessages().first().style, int(dialogs::StyleWarning));
+    QVERIFY(!appState().config.useimage);
+    QVERIFY(appState().config.imageaddr.isEmpty());
+    QVERIFY(!window->drawPage()->backgroundButton()->isHidden());
+}
+
+void TestMainWindow::missingConfigTableLoadsAllFalse()
+{
+    TestRun run;
+    appState().config.jishi = true;
+    QVERIFY(run.exec(QStringLiteral("drop table config")));
+    auto window = run.makeWindow();
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    const Config& c = appState().config;
+    QVERIFY(!c.useimage && !c.jishi && !c.chuangkou && !c.chongfu);
+    QVERIFY(c.imageaddr.isEmpty());
+    QVERIFY(window->drawPage()->backgroundButton()->isHidden());
+    QVERIFY(!window->drawPage()->backgroundButton()->isEnabled());
+    QVERIFY(!window->settingsPage()->backgroundPathEdit()->isEnabled());
+}
+
+void TestMainWindow::loadConfigDrivesBackgroundControls()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    QPushButton* background = window->drawPage()->backgroundButton();
+    QVERIFY(!background->isHidden());
+    QVERIFY(background->isEnabled());
+    QVERIFY(run.exec(QStringLiteral("update config set useimage=0, imageaddr='x.jpg'")));
+    window->loadConfig();
+    QVERIFY(background->isHidden());
+    QVERIFY(!background->isEnabled());
+    QCOMPARE(appState().config.imageaddr, QStringLiteral("x.jpg"));
+}
+
+void TestMainWindow::dateLabel_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("friday") << QDateTime(QDate(2024, 1, 5), QTime(9, 30, 1)) << QStringLiteral("2024年1月5日 星期五");
+    QTest::newRow("sunday midnight") << QDateTime(QDate(2026, 12, 13), QTime(0, 0)) << QStringLiteral("2026年12月13日 星期日");
+    QTest::newRow("saturday late") << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)) << QStringLiteral("2026年12月12日 星期六");
+}
+
+void TestMainWindow::dateLabel()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, expected);
+    TestRun run;
+    ManualClock clock;
+    clock.setNow(now);
+    Clock::install(&clock);
+    auto window = run.makeWindow();
+    QCOMPARE(window->dateLabel()->text(), expected);
+}
+
+void TestMainWindow::windowAsDesigned()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    QCOMPARE(window->size(), QSize(1024, 720));
+    QCOMPARE(window->windowTitle(), QStringLiteral("vurozo"));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    auto* pages = child<QStackedWidget>(window.get(), "选择夹_主控件");
+    QVERIFY(pages);
+    QCOMPARE(pages->count(), 6);
+    QCOMPARE(pages->geometry(), QRect(1, 37, 1020, 643));
+    QCOMPARE(window->currentPage(), 0);
+    QVERIFY(window->backButton()->isHidden());
+    QCOMPARE(child<QLabel>(window.get(), "透明标签_标题")->text(), QStringLiteral("Tarvin抽题系统"));
+    for (const char* name : {"超级按钮_题库管理", "超级按钮_抽题管理", "超级按钮_系统设置", "超级按钮_题库初始化",
+                             "超级按钮_系统初始化"})
+        QVERIFY2(child<QPushButton>(window.get(), name), name);
+}
+
+// Each step is one of: bank, draw, settings (Home buttons), add, batch (Bank
+// page buttons), back, title. Expected: the page, whether the back button is
+// visible and the back target after the last step.
+void TestMainWindow::navigation_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("backVisible");
+    QTest::addColumn<int>("returnPage");
+    QTest::newRow("start") << QStringList() << 0 << false << 0;
+    QTest::newRow("title on home") << QStringList{"title"} << 0 << false << 0;
+    QTest::newRow("bank") << QStringList{"bank"} << 1 << true << 0;
+    QTest::newRow("draw") << QStringList{"draw"} << 2 << true << 0;
+    QTest::newRow("settings") << QStringList{"settings"} << 4 << true << 0;
+    QTest::newRow("bank, add") << QStringList{"bank", "add"} << 3 << true << 1;
+    QTest::newRow("bank, batch") << QStringList{"bank", "batch"} << 3 << true << 1;
+    QTest::newRow("bank, add, back") << QStringList{"bank", "add", "back"} << 1 << true << 0;
+    QTest::newRow("bank, add, back, back") << QStringList{"bank", "add", "back", "back"} << 0 << false << 0;
+    QTest::newRow("settings, back") << QStringList{"settings", "back"} << 0 << false << 0;
+    QTest::newRow("edit page, title") << QStringList{"bank", "add", "title"} << 0 << false << 1;
+    QTest::newRow("title, then bank") << QStringList{"bank", "add", "title", "bank"} << 1 << true << 0;
+}
+
+void TestMainWindow::navigation()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, page);
+    QFETCH(bool, backVisible);
+    QFETCH(int, returnPage);
+    TestRun run;
+    auto window = run.makeWindow();
+    for (const QString& step : steps) {
+        if (step == QLatin1String("bank"))
+            window->bankPage()->enter();
+        else if (step == QLatin1String("draw"))
+            window->drawPage()->enter();
+        else if (step == QLatin1String("settings"))
+            window->settingsPage()->enter();
+        else if (step == QLatin1String("add"))
+            window->editPage()->enterAdd();
+        else if (step == QLatin1String("batch"))
+            window->editPage()->enterBatch();
+        else if (step == QLatin1String("back"))
+            window->backButton()->click();
+        else if (step == QLatin1String("title"))
+            window->goHome();
+    }
+    QCOMPARE(window->currentPage(), page);
+    QCOMPARE(!window->backButton()->isHidden(), backVisible);
+    QCOMPARE(appState().returnPage, returnPage);
+}
+
+void TestMainWindow::backClosesConnection()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    window->drawPage()->enter();
+    db::openSession(); // what the page entries leave behind
+    QVERIFY(db::connection().isOpen());
+    window->backButton()->click();
+    QVERIFY(!db::connection().isOpen());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
