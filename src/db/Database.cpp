@@ -1,0 +1,444 @@
+#include "db/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace db {
+
+// The blank database, generated at build time by tools/mktemplate.
+extern const unsigned char kTemplateBytes[];
+extern const unsigned long kTemplateSize;
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Waits this long for another process's lock before a statement fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Prepares the one statement of text. Refused: empty text, a NUL (SQLite
+// would silently ignore what follows it), a syntax error, and any second
+// statement after the first; blanks, semicolons and comments may follow.
+Statement prepareOne(sqlite3* db, const QString& text)
+{
+    if (!db || text.contains(QChar(0)))
+        return {};
+    const QByteArray sql = text.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    Statement statement(raw);
+    if (!statement)
+        return {};
+    const int rest = int(sql.constData() + sql.size() - tail);
+    if (rest > 0) {
+        sqlite3_stmt* second = nullptr;
+        const int rc = sqlite3_prepare_v2(db, tail, rest, &second, nullptr);
+        const bool onlyBlanks = rc == SQLITE_OK && second == nullptr;
+        sqlite3_finalize(second);
+        if (!onlyBlanks)
+            return {};
+    }
+    return statement;
+}
+
+bool isPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 128)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+// SQLite accepts an empty file, and garbage fails only when the schema is
+// first read, so check the header and then read the schema for real.
+bool hasDatabaseHeader(const QString& path)
+{
+    static const char kMagic[] = "SQLite format 3"; // 15 characters and the NUL
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    char header[16];
+    return file.read(header, sizeof header) == sizeof header && std::memcmp(header, kMagic, sizeof header) == 0;
+}
+
+} // namespace
+
+QString quoted(const QString& userText)
+{
+    QString out;
+    out.reserve(userText.size() + 8);
+    for (const QChar c : userText) {
+        if (c == QChar(0))
+            continue;
+        out += c;
+        if (c == u'\'')
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- connection
+
+void DbConnection::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+DbConnection::DbConnection() = default;
+DbConnection::~DbConnection() = default;
+
+// The password has no meaning for SQLite files; it is accepted and ignored.
+bool DbConnection::connectAccess(const QString& path, const QString& /*password*/)
+{
+    close();
+    if (path.isEmpty() || path.contains(QChar(0)) || !hasDatabaseHeader(path))
+        return false;
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK || !db)
+        return false;
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+
+    Statement probe = prepareOne(db.get(), QStringLiteral("select count(*) from sqlite_master"));
+    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW)
+        return false;
+    probe.reset();
+    m_db = std::move(db);
+    return true;
+}
+
+bool DbConnection::isOpen() const
+{
+    return m_db != nullptr;
+}
+
+bool DbConnection::executeSql(const QString& statement)
+{
+    Statement prepared = prepareOne(m_db.get(), statement);
+    if (!prepared)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(prepared.get())) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE;
+}
+
+void DbConnection::close()
+{
+    m_db.reset();
+}
+
+// ----------------------------------------------------------------- recordset
+
+bool DbRecordset::bind(DbConnection* connection)
+{
+    m_connection = connection;
+    return true;
+}
+
+bool DbRecordset::open(const QString& source, int kind)
+{
+    close();
+    if (!m_connection || !m_connection->isOpen() || source.isEmpty())
+        return false;
+
+    QString sql;
+    if (kind == Query) {
+        sql = source;
+    } else if (kind == Table) {
+        if (!isPlainIdentifier(source))
+            return false;
+        sql = QStringLiteral("select * from \"%1\"").arg(source);
+    } else {
+        return false;
+    }
+
+    Statement statement = prepareOne(m_connection->handle(), sql);
+    // A recordset only reads: a statement that writes is not run through it.
+    if (!statement || !sqlite3_stmt_readonly(statement.get()))
+        return false;
+    sqlite3_stmt* st = statement.get();
+
+    const int columns = sqlite3_column_count(st);
+    QStringList fields;
+    fields.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        fields.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+
+    std::vector<QVariant> cells;
+    cells.reserve(size_t(columns) * 64);
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                cells.emplace_back(qint64(sqlite3_column_int64(st, c)));
+                break;
+            case SQLITE_FLOAT:
+                cells.emplace_back(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                cells.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(st, c)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(st, c));
+                cells.emplace_back(QByteArray(data, sqlite3_column_bytes(st, c)));
+                break;
+            }
+            default:
+                cells.emplace_back();
+                break;
+            }
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE)
+        return false;
+
+    m_fields = std::move(fields);
+    m_cells = std::move(cells);
+    m_rowCount = rows;
+    m_pos = 0;
+    m_open = true;
+    return true;
+}
+
+int DbRecordset::recordCount() const
+{
+    return m_open ? m_rowCount : -1;
+}
+
+bool DbRecordset::isEof() const
+{
+    return !m_open || m_pos >= m_rowCount;
+}
+
+bool DbRecordset::moveFirst()
+{
+    if (!m_open || m_rowCount == 0)
+        return false;
+    m_pos = 0;
+    return true;
+}
+
+bool DbRecordset::moveNext()
+{
+    if (isEof())
+        return false;
+    ++m_pos;
+    return true;
+}
+
+int DbRecordset::fieldIndex(const QString& field) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+const QVariant* DbRecordset::cell(int column) const
+{
+    if (isEof() || column < 0 || column >= m_fields.size())
+        return nullptr;
+    return &m_cells[size_t(m_pos) * size_t(m_fields.size()) + size_t(column)];
+}
+
+const QVariant* DbRecordset::currentCell(const QString& field) const
+{
+    return isEof() ? nullptr : cell(fieldIndex(field));
+}
+
+bool DbRecordset::readText(const QString& field, QString& out) const
+{
+    out.clear();
+    const QVariant* value = currentCell(field);
+    if (!value)
+        return false;
+    switch (value->typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString:
+        out = value->toString();
+        return true;
+    case QMetaType::LongLong:
+        out = QString::number(value->toLongLong());
+        return true;
+    case QMetaType::Double:
+        out = QString::number(value->toDouble(), 'g', 15);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DbRecordset::readInt(const QString& field, int& out) const
+{
+    const QVariant* value = currentCell(field);
+    if (!value)
+        return false;
+    if (value->isNull()) {
+        out = 0;
+        return true;
+    }
+    if (value->typeId() != QMetaType::LongLong)
+        return false;
+    // Of a 64-bit integer, the low 32 bits.
+    out = int(quint32(quint64(value->toLongLong())));
+    return true;
+}
+
+bool DbRecordset::readBool(const QString& field, bool& out) const
+{
+    out = false;
+    const QVariant* value = currentCell(field);
+    if (!value)
+        return false;
+    switch (value->typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::LongLong:
+        out = value->toLongLong() != 0;
+        return true;
+    case QMetaType::Double:
+        out = value->toDouble() != 0.0;
+        return true;
+    case QMetaType::QString: {
+        // A number stored as text still reads as a number; other text fails.
+        bool ok = false;
+        const double number = value->toString().trimmed().toDouble(&ok);
+        out = ok && number != 0.0;
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+void DbRecordset::close()
+{
+    m_open = false;
+    m_fields.clear();
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_rowCount = 0;
+    m_pos = 0;
+}
+
+// -------------------------------------------------------------- transaction
+
+DbTransaction::DbTransaction(DbConnection& connection) : m_connection(connection)
+{
+    m_active = m_connection.executeSql(QStringLiteral("BEGIN"));
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        m_connection.executeSql(QStringLiteral("ROLLBACK"));
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active || !m_connection.executeSql(QStringLiteral("COMMIT")))
+        return false;
+    m_active = false;
+    return true;
+}
+
+// ------------------------------------------------------------------- session
+
+namespace {
+QString& sessionPath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+DbConnection& connection()
+{
+    static DbConnection instance;
+    return instance;
+}
+
+DbRecordset& recordset()
+{
+    static DbRecordset instance;
+    return instance;
+}
+
+bool openSession()
+{
+    const bool connected = connection().connectAccess(sessionPath(), QString());
+    recordset().bind(&connection());
+    return connected;
+}
+
+void closeAll()
+{
+    if (recordset().isOpen())
+        recordset().close();
+    if (connection().isOpen())
+        connection().close();
+}
+
+void setSessionPath(const QString& path)
+{
+    sessionPath() = path;
+}
+
+// ------------------------------------------------------------------ template
+
+QByteArray databaseTemplate()
+{
+    return QByteArray(reinterpret_cast<const char*>(kTemplateBytes), qsizetype(kTemplateSize));
+}
+
+bool writeDatabaseTemplate(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    // Without direct-write fallback: a file that cannot be replaced
+    // atomically is not written at all.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = databaseTemplate();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    // A rollback journal left by the replaced database would be played back
+    // into the fresh file on its first open and corrupt it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    return file.commit();
+}
+
+} // namespace db
