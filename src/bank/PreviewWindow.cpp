@@ -1,6 +1,264 @@
 #include "bank/PreviewWindow.h"
 
+#include "app/AppState.h"
+#include "app/PicturePath.h"
+#include "bank/BankPage.h"
+#include "draw/PictureBox.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
 namespace bank {
-void openPreview(BankPage*) {}
-void openPreviewFromDoubleClick(BankPage*) {}
+namespace {
+constexpr int kPathColumn = 4;
+constexpr int kTitleBarHeight = 36;
+
+void openWith(BankPage* page, int row)
+{
+    appState().imageToShow = page->cellText(row, kPathColumn);
+    PreviewWindow window(page->rowCount(), row, [page](int r) { return page->cellText(r, kPathColumn); });
+    window.exec();
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setGeometry(place);
+    // Keys belong to the window: arrows page, Esc closes, Return does nothing.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+void openPreview(BankPage* page)
+{
+    openWith(page, page->currentRow());
+}
+
+void openPreviewFromDoubleClick(BankPage* page)
+{
+    const int row = page->currentRow();
+    if (row != -1)
+        openWith(page, row);
+}
+
+PreviewLayout previewLayout(const QSize& screen)
+{
+    const int w = screen.width();
+    const int h = screen.height();
+    const QSize small(60, 36);
+    const QSize wide(100, 36);
+    PreviewLayout layout;
+    layout.frame = QRect(0, 0, w, h);
+    layout.titleBar = QRect(0, 0, w, kTitleBarHeight);
+    layout.picture = QRect(1, kTitleBarHeight, w - 2, h - kTitleBarHeight - 2);
+    layout.close = QRect(QPoint(w - small.width(), 0), small);
+    layout.zoomIn = QRect(QPoint(w - small.width(), h - small.height() - 50), small);
+    layout.zoomOut = QRect(QPoint(w - small.width(), h - small.height() - 5), small);
+    layout.previous = QRect(QPoint(w / 2 - wide.width() - 20, h - wide.height() - 5), wide);
+    layout.next = QRect(QPoint(w / 2 + 20, h - wide.height() - 5), wide);
+    return layout;
+}
+
+// Whole-number arithmetic, so a size like 30 grows to exactly 33.
+QSize zoomedIn(const QSize& size)
+{
+    return QSize(size.width() * 11 / 10, size.height() * 11 / 10);
+}
+
+QSize zoomedOut(const QSize& size)
+{
+    return QSize(size.width() * 10 / 11, size.height() * 10 / 11);
+}
+
+PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString(int)> rowPath)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , m_rowPath(std::move(rowPath))
+    , m_count(rowCount)
+    , m_index(currentRow)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QString());
+    setWindowModality(Qt::ApplicationModal);
+    setStyleSheet(QStringLiteral("QDialog#PreviewWindow { background: white; }"));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    setGeometry(screen);
+    const PreviewLayout layout = previewLayout(screen.size());
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("外形框1"));
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setGeometry(layout.frame);
+    m_frame = frame;
+
+    auto* titleBar = new QLabel(frame);
+    titleBar->setObjectName(QStringLiteral("图片框_标题栏"));
+    titleBar->setGeometry(layout.titleBar);
+    titleBar->setStyleSheet(QStringLiteral("background: rgb(95,159,211);"));
+
+    auto* title = new QLabel(QStringLiteral("题目预览——ESC关闭"), titleBar);
+    title->setObjectName(QStringLiteral("透明标签_标题"));
+    title->setGeometry(8, 8, 140, 20);
+    QFont face(QStringLiteral("微软雅黑"));
+    face.setPixelSize(13);
+    title->setFont(face);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+    m_picture = new PictureBox(frame);
+    m_picture->setObjectName(QStringLiteral("图片框1"));
+    m_picture->setGeometry(layout.picture);
+
+    // The design's receiver of the arrow keys; the keys arrive through the
+    // application's event filter (see eventFilter).
+    auto* keyReceiver = new QLabel(this);
+    keyReceiver->setObjectName(QStringLiteral("标签1"));
+    keyReceiver->setGeometry(320, 272, 80, 24);
+    keyReceiver->hide();
+
+    QPushButton* close = button(this, "超级按钮_关闭", QStringLiteral("关闭"), layout.close);
+    QPushButton* zoomIn = button(this, "超级按钮_查看_放大", QStringLiteral("放大"), layout.zoomIn);
+    QPushButton* zoomOut = button(this, "超级按钮_查看_缩小", QStringLiteral("缩小"), layout.zoomOut);
+    QPushButton* previous = button(this, "超级按钮_查看_上一题", QStringLiteral("←上一题"), layout.previous);
+    QPushButton* next = button(this, "超级按钮_查看_下一题", QStringLiteral("下一题→"), layout.next);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(zoomIn, &QPushButton::clicked, this, &PreviewWindow::previewZoomIn);
+    connect(zoomOut, &QPushButton::clicked, this, &PreviewWindow::previewZoomOut);
+    connect(previous, &QPushButton::clicked, this, &PreviewWindow::previewPrevious);
+    connect(next, &QPushButton::clicked, this, &PreviewWindow::previewNext);
+
+    m_picture->loadPicture(picture::resolve(appState().imageToShow));
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    if (m_keysTaken)
+        qApp->removeEventFilter(this);
+}
+
+void PreviewWindow::showRow(int row)
+{
+    appState().imageToShow = m_rowPath(row);
+    m_picture->loadPicture(picture::resolve(appState().imageToShow));
+}
+
+void PreviewWindow::previewPrevious()
+{
+    --m_index;
+    if (m_index < 0) {
+        m_index = 0;
+        return;
+    }
+    showRow(m_index);
+}
+
+void PreviewWindow::previewNext()
+{
+    ++m_index;
+    if (m_index > m_count - 1) {
+        m_index = m_count - 1;
+        return;
+    }
+    showRow(m_index);
+}
+
+void PreviewWindow::previewZoomIn()
+{
+    ++m_zoomSteps;
+    m_picture->resize(zoomedIn(m_picture->size()));
+}
+
+void PreviewWindow::previewZoomOut()
+{
+    if (m_zoomSteps <= 0) {
+        m_zoomSteps = 0;
+        return;
+    }
+    --m_zoomSteps;
+    m_picture->resize(zoomedOut(m_picture->size()));
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The arrow keys page the preview wherever the focus is in this
+    // application, but only while it is open, and never another program's.
+    // The same filter drags the picture box.
+    if (!m_keysTaken) {
+        qApp->installEventFilter(this);
+        m_keysTaken = true;
+    }
+    activateWindow();
+}
+
+void PreviewWindow::hideEvent(QHideEvent* event)
+{
+    if (m_keysTaken) {
+        qApp->removeEventFilter(this);
+        m_keysTaken = false;
+    }
+    QDialog::hideEvent(event);
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_keysTaken)
+        return false;
+    if (watched == m_picture && dragPicture(event))
+        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            if (key->key() == Qt::Key_Left)
+                previewPrevious();
+            else
+                previewNext();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The picture box follows the mouse while the left button is held; the
+// pointer is kept inside the frame, so the grabbed point never leaves it.
+bool PreviewWindow::dragPicture(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint raw = m_frame->mapFromGlobal(mouse->globalPosition().toPoint());
+    const QRect inside = m_frame->rect();
+    const QPoint at(qBound(inside.left(), raw.x(), inside.right()), qBound(inside.top(), raw.y(), inside.bottom()));
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_dragging = true;
+        m_dragStartMouse = at;
+        m_dragStartBox = m_picture->pos();
+        return true;
+    case QEvent::MouseMove:
+        if (!m_dragging)
+            return false;
+        m_picture->move(m_dragStartBox + (at - m_dragStartMouse));
+        return true;
+    default:
+        if (!m_dragging || mouse->button() != Qt::LeftButton)
+            return false;
+        m_dragging = false;
+        return true;
+    }
+}
+
 } // namespace bank

@@ -1,9 +1,75 @@
 #pragma once
-// Full-screen preview of the bank's pictures, paged in the question list's order.
+// Full-screen preview of the bank's pictures, paged in the question list's
+// order with buttons and the Left and Right arrow keys, zoomed by a tenth per
+// step and dragged with the mouse. It reads the list, never the database.
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
 
 class BankPage;
+class PictureBox;
 
 namespace bank {
+
 void openPreview(BankPage* page);                // button 预览题目
 void openPreviewFromDoubleClick(BankPage* page); // double-click on a row
+
+// Places of the window's controls on a screen of the given size.
+struct PreviewLayout {
+    QRect frame;    // 外形框1
+    QRect titleBar; // 图片框_标题栏
+    QRect picture;  // 图片框1
+    QRect close;    // 超级按钮_关闭
+    QRect zoomIn;   // 超级按钮_查看_放大
+    QRect zoomOut;  // 超级按钮_查看_缩小
+    QRect previous; // 超级按钮_查看_上一题
+    QRect next;     // 超级按钮_查看_下一题
+};
+PreviewLayout previewLayout(const QSize& screen);
+
+// One zoom step on the picture box's size, truncated to whole pixels.
+QSize zoomedIn(const QSize& size);
+QSize zoomedOut(const QSize& size);
+
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the picture of appState().imageToShow; rowPath gives the stored
+    // path of a row of the question list when paging.
+    PreviewWindow(int rowCount, int currentRow, std::function<QString(int)> rowPath);
+    ~PreviewWindow() override;
+
+    void previewPrevious();
+    void previewNext();
+    void previewZoomIn();
+    void previewZoomOut();
+
+    int previewIndex() const { return m_index; }
+    int zoomSteps() const { return m_zoomSteps; }
+    PictureBox* pictureBox() const { return m_picture; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showRow(int row);
+    bool dragPicture(QEvent* event);
+
+    std::function<QString(int)> m_rowPath;
+    int m_count;
+    int m_index;
+    int m_zoomSteps = 0; // zoom-in steps not yet undone, counted per opening
+    QWidget* m_frame = nullptr;
+    PictureBox* m_picture = nullptr;
+    bool m_keysTaken = false;
+    bool m_dragging = false;
+    QPoint m_dragStartMouse; // in the frame's coordinates
+    QPoint m_dragStartBox;
+};
+
 } // namespace bank

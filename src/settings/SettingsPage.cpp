@@ -1,16 +1,69 @@
 #include "settings/SettingsPage.h"
 
 #include "app/AppState.h"
+#include "app/Dialogs.h"
 #include "app/MainWindow.h"
+#include "app/PicturePath.h"
+#include "app/TextConventions.h"
+#include "db/Database.h"
+#include "draw/DrawPage.h"
+#include "settings/TiledPicture.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromUtf8(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QString boolLiteral(const QCheckBox* box)
+{
+    return box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
 
 SettingsPage::SettingsPage(MainWindow* window, QWidget* parent)
     : QWidget(parent), m_window(window)
 {
+    m_repeat = checkBox(this, "选择框_重复抽取", QStringLiteral("题目是否可以重复抽取"), QRect(64, 35, 208, 24));
+    m_timing = checkBox(this, "选择框_做题计时", QStringLiteral("是否启用计时"), QRect(64, 81, 127, 24));
+    m_windowed = checkBox(this, "选择框_窗口小化", QStringLiteral("允许题目窗口小化"), QRect(64, 128, 167, 24));
+    m_background = checkBox(this, "选择框_活动主背景", QStringLiteral("是否启用活动主背景"), QRect(64, 190, 183, 24));
+
+    auto* pathLabel = new QLabel(QStringLiteral("主背景路径："), this);
+    pathLabel->setObjectName(QStringLiteral("透明标签10"));
+    pathLabel->setGeometry(64, 242, 103, 28);
+
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("编辑框_主背景"));
     m_path->setGeometry(159, 240, 280, 28);
+
+    auto* choose = new QPushButton(QStringLiteral("···"), this);
+    choose->setObjectName(QStringLiteral("超级按钮_选择活动主背景"));
+    choose->setGeometry(439, 240, 33, 28);
+
+    m_preview = new TiledPicture(this);
+    m_preview->setObjectName(QStringLiteral("图片框_主背景预览"));
+    m_preview->setGeometry(439, 3, 384, 216);
+    // Picture boxes move the main window like its title bar does.
+    m_preview->setProperty("dragsWindow", true);
+
+    auto* saveButton = new QPushButton(QStringLiteral("保存配置"), this);
+    saveButton->setObjectName(QStringLiteral("超级按钮_保存系统配置"));
+    saveButton->setGeometry(64, 296, 100, 32);
+
+    // clicked, not toggled: filling the page on entry must not change the
+    // enabled state that loadConfig set.
+    connect(m_background, &QCheckBox::clicked, this, &SettingsPage::backgroundBoxClicked);
+    connect(choose, &QPushButton::clicked, this, &SettingsPage::chooseBackground);
+    connect(saveButton, &QPushButton::clicked, this, &SettingsPage::save);
 }
 
 void SettingsPage::enter()
@@ -19,4 +72,53 @@ void SettingsPage::enter()
     appState().returnPage = 0;
     appState().onHome = false;
     m_window->updateBackButton();
+
+    const Config& config = appState().config;
+    m_background->setChecked(config.useimage);
+    m_windowed->setChecked(config.chuangkou);
+    m_repeat->setChecked(config.chongfu);
+    m_timing->setChecked(config.jishi);
+    m_path->setText(config.imageaddr);
+    showPreview(config.imageaddr);
+}
+
+void SettingsPage::backgroundBoxClicked(bool checked)
+{
+    m_path->setEnabled(checked);
+    m_window->drawPage()->backgroundButton()->setEnabled(checked);
+}
+
+void SettingsPage::chooseBackground()
+{
+    const QString chosen = dialogs::openFileName(QString(), appState().runDir);
+    if (chosen.isEmpty())
+        return;
+    const QString stored = picture::storedPath(chosen);
+    m_path->setText(stored);
+    showPreview(stored);
+}
+
+void SettingsPage::showPreview(const QString& storedPath)
+{
+    m_preview->loadPicture(picture::resolve(storedPath));
+}
+
+void SettingsPage::save()
+{
+    const QString u = boolLiteral(m_background);
+    const QString k = boolLiteral(m_windowed);
+    const QString j = boolLiteral(m_timing);
+    const QString c = boolLiteral(m_repeat);
+    // Taken also from a disabled box; blanks typed around the path are dropped.
+    const QString p = text::trimBlanks(m_path->text());
+    db::openSession();
+    const bool done = db::connection().executeSql(QStringLiteral("update config set useimage=") + u
+                                                  + QStringLiteral(",imageaddr='") + db::quoted(p)
+                                                  + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j
+                                                  + QStringLiteral(",chuangkou=") + k
+                                                  + QStringLiteral(" where ID = 1"));
+    dialogs::message(QStringLiteral("修改配置执行情况：") + text::truthText(done), QStringLiteral("提醒"),
+                     dialogs::StyleInfo);
+    db::closeAll();
+    m_window->loadConfig();
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Page 4: the five settings of the config row.
+// Page 4: the five settings of the config row. The page shows Config when it
+// is entered, holds the user's changes until they are saved, and saving
+// writes the row and reloads Config through MainWindow::loadConfig.
 
 #include <QWidget>
 
 class MainWindow;
+class QCheckBox;
 class QLineEdit;
+class TiledPicture;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -14,7 +18,18 @@ public:
     void enter(); // Home page button 系统设置
     QLineEdit* backgroundPathEdit() const { return m_path; } // 编辑框_主背景
 
+    void chooseBackground(); // "···"
+    void save();             // 保存配置
+
 private:
+    void backgroundBoxClicked(bool checked);
+    void showPreview(const QString& storedPath);
+
     MainWindow* m_window;
+    QCheckBox* m_repeat = nullptr;     // 选择框_重复抽取
+    QCheckBox* m_timing = nullptr;     // 选择框_做题计时
+    QCheckBox* m_windowed = nullptr;   // 选择框_窗口小化
+    QCheckBox* m_background = nullptr; // 选择框_活动主背景
     QLineEdit* m_path = nullptr;
+    TiledPicture* m_preview = nullptr;
 };
