@@ -1,5 +1,7 @@
 #pragma once
-// The subject table and the five lists that offer subjects.
+// The subject table and the five lists that offer subjects: the Edit page's
+// list box and three combo boxes, and the Draw page's combo box. Every item
+// shows a subject's name and carries its ID as item data.
 
 class MainWindow;
 
