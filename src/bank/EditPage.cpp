@@ -2,23 +2,120 @@
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "bank/AddForm.h"
+#include "bank/BankPage.h"
+#include "bank/BatchForm.h"
+#include "bank/EditForm.h"
+#include "bank/FormWidgets.h"
+#include "db/Database.h"
+#include "subjects/SubjectGroup.h"
+#include "subjects/SubjectLists.h"
+
+#include <QListWidget>
+
+namespace {
+QString helpText()
+{
+    const QString indent(7, QLatin1Char(' '));
+    const QStringList paragraphs{
+        QStringLiteral("选择好科目类别"),
+        QStringLiteral("题号无需手动填写，在制作题目图片的时候，只需将图片命名为科目+序号的形式即可"),
+        QStringLiteral("如语文01.jpg"),
+        QStringLiteral("点击···按钮选择图片确定"),
+    };
+    QStringList indented;
+    for (const QString& paragraph : paragraphs)
+        indented.append(indent + paragraph);
+    return indented.join(QStringLiteral("\n\n"));
+}
+} // namespace
 
 EditPage::EditPage(MainWindow* window, QWidget* parent)
     : QWidget(parent), m_window(window)
 {
+    m_subjects = new subjects::SubjectGroup(window, this);
+    m_subjects->setGeometry(30, 14, 300, 469);
+
+    // Stacked in the design's order; the entries show one of them.
+    m_add = new bank::AddForm(window, this);
+    m_edit = new bank::EditForm(window, this);
+    m_batch = new bank::BatchForm(window, this);
+    m_edit->hide();
+
+    m_help = bank::form::plainLabel(this, helpText(), QRect(361, 299, 550, 184));
+    m_help->setObjectName(QStringLiteral("标签2"));
+    m_help->setWordWrap(true);
+    m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QListWidget* EditPage::subjectList() const
+{
+    return m_subjects->list();
+}
+
+QComboBox* EditPage::addSubjectCombo() const
+{
+    return m_add->subjectCombo();
+}
+
+QComboBox* EditPage::editSubjectCombo() const
+{
+    return m_edit->subjectCombo();
+}
+
+QComboBox* EditPage::batchSubjectCombo() const
+{
+    return m_batch->subjectCombo();
+}
+
+void EditPage::showForms(bool add, bool edit, bool batch)
+{
+    m_add->setVisible(add);
+    m_edit->setVisible(edit);
+    m_batch->setVisible(batch);
+}
+
+void EditPage::leaveBankPage()
+{
+    appState().returnPage = BankPageIndex;
+    appState().onHome = false;
+    m_window->updateBackButton();
 }
 
 void EditPage::enterAdd()
 {
     m_window->setCurrentPage(EditPageIndex);
-    appState().returnPage = 1;
-    appState().onHome = false;
-    m_window->updateBackButton();
+    showForms(true, false, false);
+    leaveBankPage();
+    subjects::reloadSubjectLists(m_window);
+    db::openSession();
 }
 
 void EditPage::enterBatch()
 {
-    enterAdd();
+    m_window->setCurrentPage(EditPageIndex);
+    m_add->hide();
+    m_edit->hide();
+    leaveBankPage();
+    subjects::reloadSubjectLists(m_window);
+    db::openSession();
+    m_batch->show();
 }
 
-void EditPage::startEdit() {}
+void EditPage::startEdit()
+{
+    BankPage* bank = m_window->bankPage();
+    const int row = bank->currentRow();
+    if (row == -1)
+        return;
+    const QString subject = bank->cellText(row, 1);
+    const QString label = bank->cellText(row, 2);
+    const QString path = bank->cellText(row, 4);
+    const QString status = bank->cellText(row, 5);
+    m_window->setCurrentPage(EditPageIndex);
+    subjects::reloadSubjectLists(m_window);
+    m_edit->begin(subject, label, path, status);
+    showForms(false, true, false);
+    leaveBankPage();
+    db::openSession();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The Edit page's form that adds one question from a chosen picture.
+
+#include <QGroupBox>
+
+class MainWindow;
+class QComboBox;
+class QLineEdit;
+
+namespace bank {
+
+class AddForm : public QGroupBox {
+    Q_OBJECT
+public:
+    AddForm(MainWindow* window, QWidget* parent);
+
+    QComboBox* subjectCombo() const { return m_subject; }
+
+    void choosePicture(); // ··· : fills the path and the label from the file
+    void addQuestion();
+    void reset();         // empties both edit boxes; the subject stays
+
+private:
+    MainWindow* m_window;
+    QComboBox* m_subject = nullptr;
+    QLineEdit* m_label = nullptr;
+    QLineEdit* m_path = nullptr;
+};
+
+} // namespace bank

@@ -1,0 +1,69 @@
+#include "bank/BatchForm.h"
+
+#include "app/AppState.h"
+#include "app/Dialogs.h"
+#include "app/MainWindow.h"
+#include "app/TextConventions.h"
+#include "bank/BankPage.h"
+#include "bank/FormWidgets.h"
+#include "bank/QuestionStore.h"
+#include "db/Database.h"
+
+namespace bank {
+
+namespace {
+// Enough names to find the culprits; a longer list would not fit the box.
+constexpr int kNamedRefusals = 10;
+} // namespace
+
+BatchForm::BatchForm(MainWindow* window, QWidget* parent)
+    : QGroupBox(QStringLiteral("批量添加"), parent), m_window(window)
+{
+    form::setUpGroup(this, "分组框_批量添加", QRect(360, 15, 450, 268));
+    form::plainLabel(this, QStringLiteral("选择科目："), QRect(141, 74, 80, 28));
+    m_subject = form::subjectCombo(this, "组合框_科目_批量添加", QRect(221, 74, 100, 28));
+    QPushButton* choose = form::button(this, "超级按钮_批量添加", QStringLiteral("选择题目"), QRect(95, 165, 100, 40));
+    QPushButton* import =
+        form::button(this, "超级按钮_批量添加_添加", QStringLiteral("批量添加"), QRect(221, 165, 100, 40));
+
+    connect(choose, &QPushButton::clicked, this, &BatchForm::chooseFiles);
+    connect(import, &QPushButton::clicked, this, &BatchForm::importFiles);
+}
+
+void BatchForm::chooseFiles()
+{
+    m_selection = dialogs::openFileNames(QStringLiteral("批量添加题目"), appState().runDir);
+}
+
+QString BatchForm::reportText(int chosen, int added, const QStringList& refused)
+{
+    const bool allInserted = chosen > 0 && refused.isEmpty();
+    QString report = QStringLiteral("批量执行情况：") + text::truthText(allInserted);
+    if (allInserted)
+        return report;
+    report += QLatin1Char('\n');
+    if (chosen == 0)
+        return report + QStringLiteral("已添加 0 题；未选择题目图片。");
+    report += QStringLiteral("已添加 ") + text::decimalText(added) + QStringLiteral(" 题；未能添加：");
+    QStringList names;
+    for (int i = 0; i < refused.size() && i < kNamedRefusals; ++i)
+        names.append(fileNameOf(refused.at(i)));
+    report += names.join(QStringLiteral("、"));
+    if (refused.size() > kNamedRefusals)
+        report += QStringLiteral(" 等 ") + text::decimalText(refused.size()) + QStringLiteral(" 个文件");
+    return report;
+}
+
+void BatchForm::importFiles()
+{
+    db::openSession();
+    const QString subject = text::trimBlanks(m_subject->currentText());
+    const BatchOutcome outcome = insertQuestions(subject, m_selection);
+    dialogs::message(reportText(int(m_selection.size()), outcome.added, outcome.refused), QStringLiteral("提醒"),
+                     dialogs::StyleInfo);
+    m_selection.clear();
+    m_window->bankPage()->reloadQuestionList();
+    db::closeAll();
+}
+
+} // namespace bank

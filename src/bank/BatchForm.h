@@ -1,0 +1,32 @@
+#pragma once
+// The Edit page's batch form: many pictures at once under one subject.
+
+#include <QGroupBox>
+#include <QStringList>
+
+class MainWindow;
+class QComboBox;
+
+namespace bank {
+
+class BatchForm : public QGroupBox {
+    Q_OBJECT
+public:
+    BatchForm(MainWindow* window, QWidget* parent);
+
+    QComboBox* subjectCombo() const { return m_subject; }
+    const QStringList& selection() const { return m_selection; }
+
+    void chooseFiles();  // 选择题目: a new choice (or a cancel) replaces the old one
+    void importFiles();  // 批量添加: uses the choice once
+
+    // The text of the box shown after an import of `chosen` files.
+    static QString reportText(int chosen, int added, const QStringList& refused);
+
+private:
+    MainWindow* m_window;
+    QComboBox* m_subject = nullptr;
+    QStringList m_selection; // full paths, in the dialog's order
+};
+
+} // namespace bank
