@@ -1,0 +1,143 @@
+// The full-screen background window: the picture stretched over the screen,
+// white without one, and how it closes.
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "settings/BackgroundWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QColor kQuadrants[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow}; // TL, TR, BL, BR
+
+// 64x16: far wider than any screen, so keeping the aspect ratio would leave
+// white bands above and below.
+QString quadrantPicture(const QString& full)
+{
+    QImage image(64, 16, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 32, 8, kQuadrants[0]);
+    painter.fillRect(32, 0, 32, 8, kQuadrants[1]);
+    painter.fillRect(0, 8, 32, 8, kQuadrants[2]);
+    painter.fillRect(32, 8, 32, 8, kQuadrants[3]);
+    painter.end();
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    image.save(full, "BMP");
+    return full;
+}
+} // namespace
+
+class TestBackground : public QObject {
+    Q_OBJECT
+private slots:
+    void picture_data();
+    void picture();
+    void closing_data();
+    void closing();
+    void opensModally();
+};
+
+void TestBackground::picture_data()
+{
+    QTest::addColumn<QString>("imageaddr");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("relative, present") << "pics/bg.bmp" << true;
+    QTest::newRow("absolute, present") << "<abs>" << true;
+    QTest::newRow("missing") << "nothing.bmp" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("not a picture") << "tiku.mdb" << false;
+}
+
+void TestBackground::picture()
+{
+    QFETCH(QString, imageaddr);
+    QFETCH(bool, shown);
+    TestRun run;
+    QTemporaryDir elsewhere;
+    quadrantPicture(QDir(run.runDir()).filePath(QStringLiteral("pics/bg.bmp")));
+    if (imageaddr == QLatin1String("<abs>"))
+        imageaddr = quadrantPicture(elsewhere.filePath(QStringLiteral("bg.bmp")));
+    appState().config.imageaddr = imageaddr;
+    // Where the process happens to be must not matter.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    settings::BackgroundWindow window;
+    QDir::setCurrent(cwd);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window.geometry(), screen);
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    QVERIFY(window.windowTitle().isEmpty());
+    QCOMPARE(appState().config.imageaddr, imageaddr);
+
+    const QImage image = window.grab().toImage();
+    const int w = image.width() - 1;
+    const int h = image.height() - 1;
+    const QPoint corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(QColor(image.pixel(corners[i])), shown ? kQuadrants[i] : QColor(Qt::white));
+    if (shown)
+        QCOMPARE(window.picture().size(), screen.size()); // decoded at screen size
+}
+
+void TestBackground::closing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("left click") << "left" << true;
+    QTest::newRow("right click") << "right" << false;
+    QTest::newRow("middle click") << "middle" << false;
+    QTest::newRow("Esc") << "esc" << true;
+    QTest::newRow("Return") << "return" << false;
+}
+
+void TestBackground::closing()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, closes);
+    TestRun run;
+    settings::BackgroundWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (action == QLatin1String("left"))
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(100, 100));
+    else if (action == QLatin1String("right"))
+        QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(100, 100));
+    else if (action == QLatin1String("middle"))
+        QTest::mouseClick(&window, Qt::MiddleButton, {}, QPoint(100, 100));
+    else if (action == QLatin1String("esc"))
+        QTest::keyClick(&window, Qt::Key_Escape);
+    else
+        QTest::keyClick(&window, Qt::Key_Return);
+    QCOMPARE(window.isVisible(), !closes);
+}
+
+void TestBackground::opensModally()
+{
+    TestRun run;
+    auto mainWindow = run.makeWindow();
+    mainWindow->show();
+    bool seen = false;
+    QTimer::singleShot(0, mainWindow.get(), [&] {
+        auto* modal = qobject_cast<settings::BackgroundWindow*>(QApplication::activeModalWidget());
+        QVERIFY(modal);
+        seen = modal->isVisible() && !modal->parentWidget();
+        QTest::mouseClick(modal, Qt::RightButton);
+        QVERIFY(modal->isVisible());
+        QTest::mouseClick(modal, Qt::LeftButton);
+    });
+    settings::openBackgroundWindow(); // returns only once closed
+    QVERIFY(seen);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(TestBackground)
+#include "tst_background.moc"
