@@ -1,20 +1,85 @@
 #include "draw/DrawPage.h"
 
 #include "app/AppState.h"
+#include "app/ClickLabel.h"
 #include "app/MainWindow.h"
+#include "app/Pause.h"
+#include "app/PicturePath.h"
+#include "app/TextConventions.h"
+#include "bank/BankPage.h"
+#include "db/Database.h"
+#include "draw/RandomSource.h"
+#include "draw/ViewerWindow.h"
+#include "settings/BackgroundWindow.h"
+#include "subjects/SubjectLists.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+
+namespace {
+const char* const kDragProperty = "dragsWindow"; // plain labels move the main window
+
+QFont yahei(int pixelSize)
+{
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setGeometry(place);
+    return button;
+}
+} // namespace
 
 DrawPage::DrawPage(MainWindow* window, QWidget* parent)
     : QWidget(parent), m_window(window)
 {
+    auto* caption = new QLabel(QStringLiteral("选择科目："), this);
+    caption->setObjectName(QStringLiteral("标签1"));
+    caption->setGeometry(23, 27, 224, 68);
+    caption->setFont(yahei(32));
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption->setProperty(kDragProperty, true);
+
     m_subject = new QComboBox(this);
     m_subject->setObjectName(QStringLiteral("组合框_科目"));
     m_subject->setGeometry(271, 27, 200, 60);
-    m_background = new QPushButton(QStringLiteral("主背景"), this);
-    m_background->setObjectName(QStringLiteral("超级按钮_主背景"));
-    m_background->setGeometry(460, 480, 100, 40);
+    m_subject->setFont(yahei(24));
+
+    m_countLine = new QLabel(this);
+    m_countLine->setObjectName(QStringLiteral("标签_可用题数"));
+    m_countLine->setGeometry(488, 27, 375, 68);
+    m_countLine->setFont(yahei(24));
+    m_countLine->setProperty(kDragProperty, true);
+
+    m_number = new ClickLabel(this);
+    m_number->setObjectName(QStringLiteral("透明标签_题号"));
+    m_number->setGeometry(280, 192, 460, 200);
+    m_number->setAlignment(Qt::AlignCenter);
+    m_number->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent;"));
+    QFont numberFont(QStringLiteral("微软雅黑"));
+    numberFont.setPointSize(72);
+    m_number->setFont(numberFont);
+    m_number->hide();
+
+    m_start = makeButton(this, "超级按钮_开始抽题", QStringLiteral("开始抽题"), QRect(205, 480, 200, 80));
+    m_start->setEnabled(false);
+    m_background = makeButton(this, "超级按钮_主背景", QStringLiteral("主背景"), QRect(460, 480, 100, 40));
+    m_restore = makeButton(this, "超级按钮_复原", QStringLiteral("复原"), QRect(460, 520, 100, 40));
+    m_view = makeButton(this, "超级按钮_查看题目", QStringLiteral("查看题目"), QRect(613, 480, 200, 80));
+    m_view->setEnabled(false);
+
+    connect(m_subject, &QComboBox::activated, this, [this] { buildPool(); });
+    connect(m_start, &QPushButton::clicked, this, &DrawPage::startDraw);
+    connect(m_restore, &QPushButton::clicked, this, &DrawPage::restoreDraw);
+    connect(m_view, &QPushButton::clicked, this, &DrawPage::viewDrawnQuestion);
+    connect(m_background, &QPushButton::clicked, this, [] { settings::openBackgroundWindow(); });
 }
 
 void DrawPage::enter()
@@ -23,4 +88,142 @@ void DrawPage::enter()
     appState().returnPage = 0;
     appState().onHome = false;
     m_window->updateBackButton();
+    subjects::reloadSubjectLists(m_window);
+    buildPool();
+    m_window->bankPage()->reloadQuestionList();
+    db::openSession();
+}
+
+QString DrawPage::currentSubject() const
+{
+    const int index = m_subject->currentIndex();
+    return index < 0 ? QString() : m_subject->itemText(index);
+}
+
+void DrawPage::setNumberPointSize(int points)
+{
+    QFont font = m_number->font();
+    font.setPointSize(points);
+    m_number->setFont(font);
+}
+
+void DrawPage::buildPool()
+{
+    const PoolQuery found = pool::query(currentSubject());
+    m_start->setEnabled(false);
+    m_view->setEnabled(false);
+    bool startWanted = false;
+    if (found.total != 0) {
+        m_pool = found.entries;
+        m_countLine->setText(pool::countLine(found.total, availableCount()));
+        startWanted = availableCount() > 0;
+    } else {
+        // The previous pool stays; nothing draws from it while Start is off.
+        m_countLine->setText(pool::noQuestionsLine());
+    }
+    if (m_drawing) {
+        m_rebuiltDuringDraw = true;
+        m_startAfterDraw = startWanted;
+    } else {
+        m_start->setEnabled(startWanted);
+    }
+}
+
+void DrawPage::restoreDraw()
+{
+    m_number->setText(QString());
+    setNumberPointSize(72);
+    m_number->hide();
+    m_stopFlag = true;
+    QPointer<DrawPage> alive(this);
+    pauseProcessingEvents(100);
+    if (!alive)
+        return;
+    buildPool();
+}
+
+void DrawPage::startDraw()
+{
+    // One draw at a time, and never from an empty pool.
+    if (m_drawing || m_pool.isEmpty())
+        return;
+    m_drawing = true;
+    m_rebuiltDuringDraw = false;
+    QPointer<DrawPage> alive(this);
+
+    setNumberPointSize(72);
+    m_number->setText(QString());
+    m_number->show();
+    m_stopFlag = false;
+    m_start->setEnabled(false);
+
+    RandomSource& random = randomSource();
+    random.seedRandom();
+    const int count = availableCount();
+    const PoolEntry drawn = m_pool.at(random.randomBetween(1, count) - 1);
+    const int width = pool::padWidth(count);
+    const QString drawnNumber = pool::numberText(drawn.number, width);
+    const QString subject = currentSubject();
+    const QString suffix = QStringLiteral("号题");
+
+    for (int i = 1; i <= 30; ++i) {
+        // A subject change inside a pause may have left a pool of another
+        // subject, or none at all: then the frames end here.
+        if (m_pool.isEmpty())
+            break;
+        const int r = random.randomBetween(1, availableCount());
+        m_number->setText(pool::numberText(m_pool.at(r - 1).number, width) + suffix);
+        if (m_stopFlag)
+            break;
+        pauseProcessingEvents(2 * i);
+        if (!alive)
+            return;
+    }
+
+    m_number->setText(drawnNumber + suffix);
+    m_drawnLabel = subject + drawnNumber;
+    m_drawnEntry = drawn;
+    const int pulse[] = {86, 72, 86, 72, 86};
+    for (int k = 0; k < 5; ++k) {
+        setNumberPointSize(pulse[k]);
+        if (k < 4) {
+            pauseProcessingEvents(100);
+            if (!alive)
+                return;
+        }
+    }
+    m_view->setEnabled(true);
+    if (m_stopFlag) {
+        m_view->setEnabled(false);
+        m_number->hide();
+    }
+
+    m_drawing = false;
+    if (m_rebuiltDuringDraw)
+        m_start->setEnabled(m_startAfterDraw);
+}
+
+void DrawPage::viewDrawnQuestion()
+{
+    AppState& state = appState();
+    state.imageToShow = picture::resolve(m_drawnEntry.path);
+    if (!state.config.chongfu && m_drawnEntry.id >= 0) {
+        const QString where = QStringLiteral(" where ID=") + text::decimalText(m_drawnEntry.id);
+        db::openSession();
+        db::connection().executeSql(QStringLiteral("update tiku set keyong=true") + where);
+        db::connection().executeSql(QStringLiteral("update tiku set usetime='")
+                                    + db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'')
+                                    + where);
+        db::closeAll();
+    }
+
+    ViewerWindow viewer(state.imageToShow);
+    connect(&viewer, &ViewerWindow::willBeDestroyed, this, [this] {
+        buildPool();
+        restoreDraw();
+    });
+    QPointer<DrawPage> alive(this);
+    viewer.exec();
+    if (alive)
+        m_number->hide();
 }

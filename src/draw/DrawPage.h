@@ -1,10 +1,16 @@
 #pragma once
-// Page 2: subject choice, the drawing pool, the draw and its viewer.
+// Page 2: subject choice, the drawing pool, the draw with its animation, and
+// the viewer of the drawn question. The draw pauses while handling events,
+// so Restore and a subject change can run inside it.
+
+#include "draw/DrawPool.h"
 
 #include <QWidget>
 
 class MainWindow;
+class ClickLabel;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 class DrawPage : public QWidget {
@@ -13,11 +19,48 @@ public:
     DrawPage(MainWindow* window, QWidget* parent);
 
     void enter(); // Home page button 抽题管理
-    QComboBox* subjectCombo() const { return m_subject; }       // 组合框_科目
+    QComboBox* subjectCombo() const { return m_subject; }         // 组合框_科目
     QPushButton* backgroundButton() const { return m_background; } // 超级按钮_主背景
 
+    // Rebuilds the pool for the current subject; sets the count line, Start and View.
+    void buildPool();
+    // 复原: resets the number display, stops a running draw, rebuilds the pool.
+    void restoreDraw();
+    // 开始抽题: picks a number, animates, forms the drawn label.
+    void startDraw();
+    // 查看题目: marks the drawn question used (unless repeated drawing is on)
+    // and shows it in the viewer.
+    void viewDrawnQuestion();
+
+    const QList<PoolEntry>& pool() const { return m_pool; }
+    int availableCount() const { return int(m_pool.size()); }
+    bool stopFlag() const { return m_stopFlag; }
+    bool isDrawing() const { return m_drawing; }
+    QString drawnLabel() const { return m_drawnLabel; }
+    const PoolEntry& drawnEntry() const { return m_drawnEntry; }
+
 private:
+    QString currentSubject() const;
+    void setNumberPointSize(int points);
+
     MainWindow* m_window;
     QComboBox* m_subject = nullptr;
+    QLabel* m_countLine = nullptr;
+    ClickLabel* m_number = nullptr;
+    QPushButton* m_start = nullptr;
     QPushButton* m_background = nullptr;
+    QPushButton* m_restore = nullptr;
+    QPushButton* m_view = nullptr;
+
+    // availableCount is the pool's size, so the two can never disagree.
+    QList<PoolEntry> m_pool;
+    bool m_stopFlag = false;
+    QString m_drawnLabel;
+    PoolEntry m_drawnEntry;
+
+    // A draw in its pauses keeps Start disabled; a rebuild inside it leaves
+    // its verdict on Start for the draw's end.
+    bool m_drawing = false;
+    bool m_rebuiltDuringDraw = false;
+    bool m_startAfterDraw = false;
 };

@@ -1,83 +1,199 @@
 #include "draw/PictureBox.h"
 
+#include "app/TextConventions.h"
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
+
+#include <cmath>
 
 namespace picture {
 namespace {
-// Anything claiming more pixels than this is treated as broken.
-constexpr qint64 kMaxPixels = qint64(30000) * 30000;
+// A header claiming more pixels than this is taken as broken (the largest
+// camera sensors stay well below it).
+constexpr qint64 kMaxClaimedPixels = qint64(16384) * 16384;
+// The most memory one decoded picture may take.
+constexpr qint64 kMaxDecodeBytes = qint64(512) * 1024 * 1024;
 
-QImage decode(const QString& path, const QSize& boxSize, QSize* natural)
+// A JPEG whose scan data has no end marker after it was cut short. Entropy-
+// coded data never holds FF D9, so an end marker after the first scan header
+// means the scans ended properly (trailers after it are allowed).
+bool jpegComplete(const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return QImage();
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
-        return QImage();
-    if (natural)
-        *natural = size;
-    QSize target = size;
-    if (boxSize.isValid() && !boxSize.isEmpty()
-        && (size.width() > boxSize.width() || size.height() > boxSize.height())) {
-        target = displayRect(size, boxSize).size();
-        // Decoding directly at display size keeps memory and time small.
-        if (reader.supportsOption(QImageIOHandler::ScaledSize))
-            reader.setScaledSize(target);
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype pos = 2; // after SOI
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF)
+            return false;
+        const uchar marker = data[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xDA) // start of scan
+            return bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > pos;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        pos += 2 + qFromBigEndian<quint16>(data + pos + 2);
     }
-    const qint64 bytes = qint64(reader.scaledSize().isValid() ? reader.scaledSize().width() : size.width())
-        * (reader.scaledSize().isValid() ? reader.scaledSize().height() : size.height()) * 4;
-    // Qt refuses images over 128 MB by default; a phone photo needs more.
-    QImageReader::setAllocationLimit(int(qMax<qint64>(256, bytes / (1024 * 1024) + 16)));
-    QImage image = reader.read();
+    return false;
+}
+
+// An uncompressed BMP whose pixel rows do not all fit in the file was cut short.
+bool bmpComplete(const QByteArray& bytes)
+{
+    if (bytes.size() < 30)
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 offset = qFromLittleEndian<quint32>(data + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(data + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (headerSize == 12) { // OS/2 core header
+        width = qFromLittleEndian<quint16>(data + 18);
+        height = qFromLittleEndian<quint16>(data + 20);
+        bits = qFromLittleEndian<quint16>(data + 24);
+    } else {
+        if (bytes.size() < 34)
+            return false;
+        width = qFromLittleEndian<qint32>(data + 18);
+        height = qAbs(qint64(qFromLittleEndian<qint32>(data + 22)));
+        bits = qFromLittleEndian<quint16>(data + 28);
+        compression = qFromLittleEndian<quint32>(data + 30);
+    }
+    if (compression != 0 && compression != 3) // run-length data: let the decoder judge
+        return true;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    return bytes.size() >= qint64(offset) + rowBytes * height;
+}
+
+bool looksComplete(const QByteArray& bytes, const QByteArray& format)
+{
+    if (format == "jpeg" || format == "jpg")
+        return jpegComplete(bytes);
+    if (format == "bmp")
+        return bmpComplete(bytes);
+    if (format == "png")
+        return bytes.lastIndexOf("IEND") > 8;
+    return true;
+}
+
+QSize shrunkToBudget(const QSize& size)
+{
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (bytes <= kMaxDecodeBytes)
+        return size;
+    const double factor = std::sqrt(double(kMaxDecodeBytes) / double(bytes));
+    return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+}
+
+// Qt's allocation limit is global; raise it for one read only.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(qint64 bytes)
+        : m_previous(QImageReader::allocationLimit())
+    {
+        const qint64 megabytes = qMin(bytes, kMaxDecodeBytes) / (1024 * 1024) + 16;
+        QImageReader::setAllocationLimit(int(qMax<qint64>(m_previous, megabytes)));
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_previous); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int m_previous;
+};
+} // namespace
+
+QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxClaimedPixels)
+        return QImage();
+    if (!looksComplete(bytes, reader.format()))
+        return QImage();
+
+    QSize target = size;
+    if (!boxSize.isEmpty() && (size.width() > boxSize.width() || size.height() > boxSize.height()))
+        target = displayRect(size, boxSize).size();
+    target = shrunkToBudget(target);
+    const bool scaledDecode = target != size && reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (!scaledDecode && qint64(size.width()) * size.height() * 4 > kMaxDecodeBytes)
+        return QImage();
+    if (scaledDecode)
+        reader.setScaledSize(target);
+
+    QImage image;
+    {
+        // A full decode of a phone photo passes Qt's default limit of 128 MB.
+        AllocationLimit limit(qint64(size.width()) * size.height() * 4);
+        image = reader.read();
+    }
     if (image.isNull())
         return QImage();
-    if (image.size() != target && boxSize.isValid() && !boxSize.isEmpty()
-        && (image.width() > target.width() || image.height() > target.height()))
+    if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (natural)
+        *natural = size;
     return image;
 }
-} // namespace
 
 QImage loadForDisplay(const QString& path, const QSize& boxSize)
 {
-    return decode(path, boxSize, nullptr);
+    return decode(text::readWholeFile(path), boxSize);
 }
 
 QImage loadWhole(const QString& path)
 {
-    return decode(path, QSize(), nullptr);
+    return decode(text::readWholeFile(path), QSize());
 }
 
 QRect displayRect(const QSize& imageSize, const QSize& boxSize)
 {
     if (imageSize.isEmpty() || boxSize.isEmpty())
         return QRect();
-    int w = imageSize.width();
-    int h = imageSize.height();
+    qint64 w = imageSize.width();
+    qint64 h = imageSize.height();
     if (w > boxSize.width() || h > boxSize.height()) {
-        const double ratio = qMin(double(boxSize.width()) / w, double(boxSize.height()) / h);
-        w = qMax(1, int(w * ratio));
-        h = qMax(1, int(h * ratio));
+        // Scale by the smaller ratio, in whole numbers so a side that should
+        // fill the box exactly is not cut a pixel short by rounding.
+        if (qint64(boxSize.width()) * h <= qint64(boxSize.height()) * w) {
+            h = qMax<qint64>(1, h * boxSize.width() / w);
+            w = boxSize.width();
+        } else {
+            w = qMax<qint64>(1, w * boxSize.height() / h);
+            h = boxSize.height();
+        }
     }
-    return QRect((boxSize.width() - w) / 2, (boxSize.height() - h) / 2, w, h);
+    return QRect(int((boxSize.width() - w) / 2), int((boxSize.height() - h) / 2), int(w), int(h));
 }
 } // namespace picture
 
 PictureBox::PictureBox(QWidget* parent)
     : QWidget(parent)
 {
-    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PictureBox::loadPicture(const QString& path)
 {
     m_path = path;
     m_naturalSize = QSize();
-    m_image = picture::decode(path, size(), &m_naturalSize);
+    m_image = picture::decode(text::readWholeFile(path), size(), &m_naturalSize);
     if (m_image.isNull())
         m_naturalSize = QSize();
     update();
@@ -99,14 +215,20 @@ void PictureBox::clear()
     update();
 }
 
+QRect PictureBox::pictureRect() const
+{
+    if (m_image.isNull())
+        return QRect();
+    return picture::displayRect(m_naturalSize.isValid() ? m_naturalSize : m_image.size(), size());
+}
+
 void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (m_image.isNull())
+    const QRect target = pictureRect();
+    if (target.isEmpty())
         return;
-    const QSize shown = m_naturalSize.isValid() ? m_naturalSize : m_image.size();
-    const QRect target = picture::displayRect(shown, size());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_image);
 }
@@ -114,9 +236,11 @@ void PictureBox::paintEvent(QPaintEvent*)
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // A box grown past the decoded size (zoom) needs more pixels of a large picture.
-    if (!m_path.isEmpty() && m_naturalSize.isValid()
-        && (m_image.width() < qMin(width(), m_naturalSize.width())
-            || m_image.height() < qMin(height(), m_naturalSize.height())))
+    // A box grown past the decoded size (zoom, full screen again) needs more
+    // pixels of a large picture.
+    if (m_path.isEmpty() || !m_naturalSize.isValid())
+        return;
+    const QRect shown = picture::displayRect(m_naturalSize, size());
+    if (shown.width() > m_image.width() || shown.height() > m_image.height())
         loadPicture(m_path);
 }

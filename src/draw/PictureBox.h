@@ -3,18 +3,21 @@
 // at its natural size and centred; a larger one is scaled down uniformly to
 // fit and centred; a picture is never enlarged. White without a picture.
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QWidget>
 
 namespace picture {
-// Decodes a picture file for display in a box of boxSize: large JPEGs are
-// decoded directly at (about) the size they will be shown. A file that is
-// missing, not a picture, truncated or of absurd dimensions gives a null image.
-// An empty boxSize decodes at natural size (subject to the size guard).
+// Decodes a picture file for display in a box of boxSize: a large JPEG is
+// decoded directly at the size it will be shown. A file that is missing, not
+// a picture, truncated or of absurd dimensions gives a null image.
+// An empty boxSize decodes at natural size (within the memory budget).
 QImage loadForDisplay(const QString& path, const QSize& boxSize);
 // Decodes at natural size (for stretching or tiling), with the same guards.
 QImage loadWhole(const QString& path);
+// The same from bytes already read; natural receives the picture's own size.
+QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural = nullptr);
 // The rectangle the display rule gives a picture of imageSize in boxSize.
 QRect displayRect(const QSize& imageSize, const QSize& boxSize);
 } // namespace picture
@@ -30,6 +33,8 @@ public:
     void clear();
     const QImage& image() const { return m_image; }
     QSize naturalSize() const { return m_naturalSize; }
+    // Where the picture is drawn inside the box; empty without a picture.
+    QRect pictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

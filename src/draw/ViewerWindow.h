@@ -1,0 +1,64 @@
+#pragma once
+// The drawn question's picture over the whole screen, with an optional clock
+// of the time spent; when allowed, a half-size window that can be dragged and
+// minimized. Modal, without a parent: the caller's exec() returns after it
+// has closed and willBeDestroyed has been handled.
+
+#include <QDialog>
+
+class ClickLabel;
+class QLabel;
+class QFrame;
+class QPushButton;
+class QTimer;
+class PictureBox;
+
+class ViewerWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Reads jishi and chuangkou of the configuration; imagePath is resolved.
+    explicit ViewerWindow(const QString& imagePath);
+
+    void applyFullScreenLayout();
+    void applyWindowedLayout();
+    void toggleViewerLayout();
+    bool isFullScreenLayout() const { return m_fullScreen; }
+
+    // The clock's periodic step: elapsed time since creation on a clock that
+    // never goes back.
+    void updateClock();
+    int clockPointSize() const { return m_clockPoints; }
+    PictureBox* pictureBox() const { return m_picture; }
+
+    void done(int result) override;
+
+signals:
+    // Whatever closed the viewer; emitted once, before exec() returns.
+    void willBeDestroyed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void confirmClose();
+    void setClockPoints(int points);
+
+    QFrame* m_frame = nullptr;
+    QLabel* m_titleBar = nullptr;
+    PictureBox* m_picture = nullptr;
+    QLabel* m_clock = nullptr;
+    QTimer* m_timer = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_minimize = nullptr;
+    QPushButton* m_toggle = nullptr;
+    ClickLabel* m_toggleLink = nullptr;
+
+    bool m_fullScreen = false;
+    int m_clockPoints = 36;
+    int m_initialClockPoints = 36;
+    qint64 m_startMs = 0;
+    bool m_closing = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
