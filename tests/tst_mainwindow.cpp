@@ -13,6 +13,7 @@
 #include "settings/SettingsPage.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>

@@ -24,7 +24,11 @@ QDateTime Clock::now() const
 
 quint32 Clock::tickCount() const
 {
-    return static_cast<quint32>(QElapsedTimer::msecsSinceReference());
+    // Milliseconds since the monotonic clock's reference (system start), as
+    // the draw's seed expects; wraps at 32 bits.
+    QElapsedTimer timer;
+    timer.start();
+    return static_cast<quint32>(timer.msecsSinceReference());
 }
 
 qint64 Clock::monotonicMs() const

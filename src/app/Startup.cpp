@@ -35,7 +35,7 @@ void showCentred(QWidget& window)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+        window.move(area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2);
     }
     window.show();
 }

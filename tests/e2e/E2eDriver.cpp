@@ -151,7 +151,8 @@ QImage E2eApp::grab(const QRect& rect) const
 
 bool E2eApp::waitForExit(int timeoutMs)
 {
-    return m_process.waitForFinished(timeoutMs);
+    // waitForFinished is false for a process that has already ended.
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
 }
 
 QList<QStringList> E2eApp::rows(const QString& sql) const
