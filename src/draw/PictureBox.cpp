@@ -74,10 +74,15 @@ bool bmpComplete(const QByteArray& bytes)
     return bytes.size() >= qint64(offset) + rowBytes * height;
 }
 
-bool looksComplete(const QByteArray& bytes, const QByteArray& format)
+bool looksComplete(const QByteArray& bytes, const QByteArray& format, const QSize& size)
 {
-    if (format == "jpeg" || format == "jpg")
+    if (format == "jpeg" || format == "jpg") {
+        // Every 8x8 block of the brightness takes at least one bit, so a
+        // file smaller than that cannot hold the pixels its header claims.
+        if (qint64(bytes.size()) < qint64(size.width()) * size.height() / 512)
+            return false;
         return jpegComplete(bytes);
+    }
     if (format == "bmp")
         return bmpComplete(bytes);
     if (format == "png")
@@ -124,7 +129,7 @@ QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxClaimedPixels)
         return QImage();
-    if (!looksComplete(bytes, reader.format()))
+    if (!looksComplete(bytes, reader.format(), size))
         return QImage();
 
     QSize target = size;

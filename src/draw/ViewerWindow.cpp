@@ -189,7 +189,6 @@ void ViewerWindow::showEvent(QShowEvent* event)
     // Take the keyboard at once, so Esc closes it even without a window
     // manager to hand over the focus.
     activateWindow();
-    raise();
 }
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)

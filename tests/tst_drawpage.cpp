@@ -1,0 +1,272 @@
+// The Draw page: the pool and its count line, the draw with a fixed seed,
+// Restore and subject changes inside a running draw, and viewing the drawn
+// question.
+
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "app/HomePage.h"
+#include "app/MainWindow.h"
+#include "db/Database.h"
+#include "draw/DrawPage.h"
+#include "draw/PictureBox.h"
+#include "draw/RandomSource.h"
+#include "draw/ViewerWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+struct DrawFixture {
+    TestRun run;
+    ManualClock clock;
+    std::unique_ptr<MainWindow> window;
+
+    DrawFixture()
+    {
+        Clock::install(&clock);
+        window = run.makeWindow();
+    }
+
+    void addSubject(const QString& name)
+    {
+        QVERIFY(run.exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(db::quoted(name))));
+    }
+    // count questions numbered 1..count, the first `used` of them drawn
+    // already; each with a picture whose width tells it apart (100 + number).
+    void addQuestions(const QString& subject, int count, int used = 0)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const QString number = QString::number(i).rightJustified(2, u'0');
+            addQuestion(subject, number, i <= used, QSize(100 + i, 50));
+        }
+    }
+    void addQuestion(const QString& subject, const QString& number, bool used, const QSize& pictureSize)
+    {
+        const QString label = subject + number;
+        const QString stored = QStringLiteral("题库\\") + label + QStringLiteral("_%1.jpg").arg(pictureSize.width());
+        run.makePicture(QString(stored).replace(u'\\', u'/'), pictureSize);
+        QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing,keyong) values "
+                                        "('%1','%2','%3','%4',%5)")
+                             .arg(db::quoted(subject), db::quoted(label), number, db::quoted(stored),
+                                  used ? QStringLiteral("true") : QStringLiteral("false"))));
+    }
+    // The seed the next draw takes is the tick count: 1 gives the
+    // generator's first output 41, so with n available entry 41 % n + 1 wins.
+    void fixSeed()
+    {
+        clock.setTickCount(1);
+        randomSource().setSeedOffset(0);
+    }
+    void enterPage() { QTest::mouseClick(window->homePage()->drawButton(), Qt::LeftButton); }
+
+    DrawPage* page() const { return window->drawPage(); }
+    QPushButton* start() const { return child<QPushButton>(window.get(), "超级按钮_开始抽题"); }
+    QPushButton* view() const { return child<QPushButton>(window.get(), "超级按钮_查看题目"); }
+    QPushButton* restore() const { return child<QPushButton>(window.get(), "超级按钮_复原"); }
+    QLabel* number() const { return child<QLabel>(window.get(), "透明标签_题号"); }
+    QString countLine() const { return child<QLabel>(window.get(), "标签_可用题数")->text(); }
+    QComboBox* subjects() const { return window->drawPage()->subjectCombo(); }
+    QList<QStringList> usedRows() { return run.rows(QStringLiteral("select ID, usetime from tiku where keyong order by ID")); }
+};
+
+// Runs body once the modal viewer is up (inside its exec).
+void whenViewerOpens(QObject* context, std::function<void(ViewerWindow*)> body)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, body] {
+        if (auto* viewer = qobject_cast<ViewerWindow*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            body(viewer);
+        }
+    });
+    poll->start();
+}
+} // namespace
+
+class TestDrawPage : public QObject {
+    Q_OBJECT
+private slots:
+    void countLine_data();
+    void countLine();
+    void drawAndView_data();
+    void drawAndView();
+    void restoreDuringDraw();
+    void subjectChangeDuringDraw_data();
+    void subjectChangeDuringDraw();
+};
+
+void TestDrawPage::countLine_data()
+{
+    QTest::addColumn<QString>("subject"); // null: no subject at all
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("mixed") << QStringLiteral("语文") << 12 << 2 << QStringLiteral("共12题，可用10题！");
+    QTest::newRow("exhausted") << QStringLiteral("语文") << 12 << 12 << QStringLiteral("共12题，可用0题！");
+    QTest::newRow("no questions") << QStringLiteral("语文") << 0 << 0 << QStringLiteral("该科目暂无可用题目！");
+    QTest::newRow("no subject") << QString() << 0 << 0 << QStringLiteral("该科目暂无可用题目！");
+    QTest::newRow("quote in the name") << QStringLiteral("O'Neil") << 3 << 0 << QStringLiteral("共3题，可用3题！");
+}
+
+void TestDrawPage::countLine()
+{
+    QFETCH(QString, subject);
+    QFETCH(int, total);
+    QFETCH(int, used);
+    QFETCH(QString, line);
+    DrawFixture f;
+    if (!subject.isNull()) {
+        f.addSubject(subject);
+        f.addQuestions(subject, total, used);
+    }
+    f.enterPage();
+
+    QCOMPARE(f.window->currentPage(), int(DrawPageIndex));
+    QCOMPARE(f.countLine(), line);
+    QCOMPARE(f.page()->availableCount(), total - used);
+    QCOMPARE(f.start()->isEnabled(), total - used > 0);
+    QVERIFY(!f.view()->isEnabled());
+    QVERIFY(f.number()->isHidden());
+    // The page leaves the connection open until the next closeAll.
+    QVERIFY(db::connection().isOpen());
+}
+
+void TestDrawPage::drawAndView_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("drawnId");
+    // With 5 entries 41 % 5 + 1 = 2: the second question, whose label it
+    // shares with the first; the second is the one shown and marked.
+    QTest::newRow("5 available, shared label") << 5 << false << QStringLiteral("01号题") << QStringLiteral("语文01") << 2;
+    // 41 % 120 + 1 = 42: three digits, so no label of the list matches.
+    QTest::newRow("120 available") << 120 << false << QStringLiteral("042号题") << QStringLiteral("语文042") << 42;
+    QTest::newRow("repeated drawing") << 5 << true << QStringLiteral("01号题") << QStringLiteral("语文01") << 2;
+}
+
+void TestDrawPage::drawAndView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, repeat);
+    QFETCH(QString, shown);
+    QFETCH(QString, label);
+    QFETCH(int, drawnId);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    for (int i = 1; i <= count; ++i) {
+        const int number = i == 2 && count == 5 ? 1 : i; // 5 questions: the second repeats 01
+        f.addQuestion(QStringLiteral("语文"), QString::number(number).rightJustified(2, u'0'), false, QSize(100 + i, 50));
+    }
+    QVERIFY(f.run.exec(QStringLiteral("update config set chongfu=%1").arg(repeat ? "true" : "false")));
+    f.window->loadConfig();
+    f.enterPage();
+    f.fixSeed();
+
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    QCOMPARE(f.number()->text(), shown);
+    QVERIFY(!f.number()->isHidden());
+    QCOMPARE(f.number()->font().pointSize(), 86);
+    QCOMPARE(f.page()->drawnLabel(), label);
+    QVERIFY(f.view()->isEnabled());
+    QVERIFY(!f.start()->isEnabled()); // until Restore, a subject change or the viewer's closing
+
+    QSize pictureShown;
+    whenViewerOpens(this, [&pictureShown](ViewerWindow* viewer) {
+        pictureShown = viewer->pictureBox()->naturalSize();
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+
+    QCOMPARE(pictureShown, QSize(100 + drawnId, 50));
+    if (repeat) {
+        QVERIFY(f.usedRows().isEmpty());
+        QCOMPARE(f.countLine(), QStringLiteral("共%1题，可用%1题！").arg(count));
+    } else {
+        QCOMPARE(f.usedRows(), (QList<QStringList>{{QString::number(drawnId), QStringLiteral("2024年3月5日14时7分9秒")}}));
+        QCOMPARE(f.countLine(), QStringLiteral("共%1题，可用%2题！").arg(count).arg(count - 1));
+    }
+    QVERIFY(f.number()->isHidden());
+    QVERIFY(!f.view()->isEnabled());
+    QVERIFY(f.start()->isEnabled());
+}
+
+void TestDrawPage::restoreDuringDraw()
+{
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.enterPage();
+    f.fixSeed();
+
+    bool startEnabledInside = true;
+    bool secondDrawStarted = true;
+    QTimer::singleShot(30, this, [&] {
+        QTest::mouseClick(f.restore(), Qt::LeftButton);
+        // The pool has questions, but the first draw is still in its pauses.
+        startEnabledInside = f.start()->isEnabled();
+        const QString before = f.page()->drawnLabel();
+        f.page()->startDraw();
+        secondDrawStarted = f.page()->drawnLabel() != before;
+    });
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    QVERIFY(!startEnabledInside);
+    QVERIFY(!secondDrawStarted);
+    QVERIFY(f.number()->isHidden());
+    QVERIFY(!f.view()->isEnabled());
+    QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文02"));
+    QVERIFY(f.start()->isEnabled()); // the draw's end lets the rebuilt pool be drawn from
+    QVERIFY(!f.page()->isDrawing());
+}
+
+void TestDrawPage::subjectChangeDuringDraw_data()
+{
+    QTest::addColumn<int>("otherUsed"); // of the other subject's 3 questions
+    QTest::addColumn<QString>("line");
+    QTest::newRow("other subject available") << 0 << QStringLiteral("共3题，可用3题！");
+    QTest::newRow("other subject used up") << 3 << QStringLiteral("共3题，可用0题！");
+}
+
+void TestDrawPage::subjectChangeDuringDraw()
+{
+    QFETCH(int, otherUsed);
+    QFETCH(QString, line);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addSubject(QStringLiteral("数学"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.addQuestions(QStringLiteral("数学"), 3, otherUsed);
+    f.enterPage();
+    QCOMPARE(f.subjects()->currentText(), QStringLiteral("语文"));
+    f.fixSeed();
+
+    bool startEnabledInside = true;
+    QTimer::singleShot(30, this, [&] {
+        QTest::keyClick(f.subjects(), Qt::Key_Down);
+        startEnabledInside = f.start()->isEnabled();
+    });
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    QVERIFY(!startEnabledInside);
+    QCOMPARE(f.subjects()->currentText(), QStringLiteral("数学"));
+    QCOMPARE(f.countLine(), line);
+    QCOMPARE(f.page()->availableCount(), 3 - otherUsed);
+    // The drawn number and subject are those taken when the draw began.
+    QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文02"));
+    QCOMPARE(f.number()->text(), QStringLiteral("02号题"));
+    QVERIFY(f.view()->isEnabled());
+    QCOMPARE(f.start()->isEnabled(), otherUsed < 3);
+}
+
+QTEST_MAIN(TestDrawPage)
+#include "tst_drawpage.moc"

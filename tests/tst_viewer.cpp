@@ -1,0 +1,212 @@
+// The drawn-question viewer: its clock text, its two layouts, and the window
+// itself (controls by configuration, closing, the clock, the picture).
+
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "app/Dialogs.h"
+#include "draw/PictureBox.h"
+#include "draw/ViewerLayout.h"
+#include "draw/ViewerWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+using viewer::Layout;
+
+class TestViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void formatElapsed_data();
+    void formatElapsed();
+    void windowedLayoutOn1366x768();
+    void fullScreenLayoutDoublesAShrunkClock();
+
+    void controlsFollowTheConfiguration_data();
+    void controlsFollowTheConfiguration();
+    void closeAsksFirst();
+    void escClosesWithoutAsking();
+    void clockCountsOnAMonotonicClock();
+    void toggleSwitchesLayouts();
+
+private:
+    std::unique_ptr<TestRun> m_run;
+};
+
+void TestViewer::init()
+{
+    m_run = std::make_unique<TestRun>();
+}
+
+void TestViewer::cleanup()
+{
+    m_run.reset();
+}
+
+void TestViewer::formatElapsed_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start") << qint64(0) << QStringLiteral("00:00:00");
+    QTest::newRow("59 s") << qint64(59) << QStringLiteral("00:00:59");
+    QTest::newRow("60 s") << qint64(60) << QStringLiteral("00:01:00");
+    QTest::newRow("59 min 59 s") << qint64(3599) << QStringLiteral("00:59:59");
+    QTest::newRow("an hour") << qint64(3600) << QStringLiteral("01:00:00");
+    QTest::newRow("a day less a second") << qint64(86399) << QStringLiteral("23:59:59");
+    QTest::newRow("25 hours") << qint64(25 * 3600) << QStringLiteral("01:00:00");
+}
+
+void TestViewer::formatElapsed()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, expected);
+    QCOMPARE(viewer::formatElapsed(seconds), expected);
+}
+
+void TestViewer::windowedLayoutOn1366x768()
+{
+    const Layout l = viewer::windowedLayout(QRect(0, 0, 1366, 768), {QSize(200, 50), 36});
+    QCOMPARE(l.window, QRect(341, 192, 683, 384));
+    QCOMPARE(l.frame, QRect(0, 0, 683, 384));
+    QCOMPARE(l.titleBar, QRect(0, 0, 683, 36));
+    QCOMPARE(l.picture, QRect(1, 36, 681, 346));
+    QCOMPARE(l.closeButton, QRect(623, 347, 60, 36));
+    QCOMPARE(l.toggleLink, QRect(633, 1, 50, 30));
+    QCOMPARE(l.minimizeButton, QRect(1, 359, 60, 24));
+    QCOMPARE(l.toggleButton, QRect(62, 359, 60, 24));
+    QCOMPARE(l.clock, QRect(0, 36, 100, 25));
+    QCOMPARE(l.clockPointSize, 18);
+}
+
+void TestViewer::fullScreenLayoutDoublesAShrunkClock()
+{
+    const QRect screen(0, 0, 1366, 768);
+    const Layout first = viewer::fullScreenLayout(screen, {QSize(200, 50), 36}, 36);
+    QCOMPARE(first.window, screen);
+    QCOMPARE(first.picture, QRect(1, 36, 1364, 730));
+    QCOMPARE(first.closeButton, QRect(1306, 731, 60, 36));
+    QCOMPARE(first.clock, QRect(0, 36, 200, 50));
+    QCOMPARE(first.clockPointSize, 36);
+
+    const Layout back = viewer::fullScreenLayout(screen, {QSize(100, 25), 18}, 36);
+    QCOMPARE(back.clock, QRect(0, 36, 200, 50));
+    QCOMPARE(back.clockPointSize, 36);
+}
+
+void TestViewer::controlsFollowTheConfiguration_data()
+{
+    QTest::addColumn<bool>("jishi");
+    QTest::addColumn<bool>("chuangkou");
+    QTest::newRow("clock and window controls") << true << true;
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("clock only") << true << false;
+}
+
+void TestViewer::controlsFollowTheConfiguration()
+{
+    QFETCH(bool, jishi);
+    QFETCH(bool, chuangkou);
+    appState().config.jishi = jishi;
+    appState().config.chuangkou = chuangkou;
+    const QString picture = m_run->makePicture(QStringLiteral("题库/语文01.jpg"), QSize(120, 90));
+
+    ViewerWindow viewer(picture);
+    viewer.show();
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("最小化——Tarvin抽题系统"));
+    QVERIFY(viewer.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(viewer.windowModality(), Qt::ApplicationModal);
+    QVERIFY(viewer.isFullScreenLayout());
+    QCOMPARE(viewer.geometry(), QGuiApplication::primaryScreen()->geometry());
+    QCOMPARE(viewer.pictureBox()->naturalSize(), QSize(120, 90));
+    QCOMPARE(child<QLabel>(&viewer, "透明标签_计时")->isVisible(), jishi);
+    QCOMPARE(child<QPushButton>(&viewer, "超级按钮_查看_临时缩小")->isVisible(), chuangkou);
+    QCOMPARE(child<QPushButton>(&viewer, "超级按钮_查看_窗口化")->isVisible(), chuangkou);
+    QCOMPARE(child<QLabel>(&viewer, "超级链接框_窗口化")->isVisible(), chuangkou);
+    QVERIFY(child<QPushButton>(&viewer, "超级按钮_关闭")->isVisible());
+    QVERIFY(viewer.findChild<QTimer*>(QStringLiteral("时钟_题目计时"))->isActive());
+}
+
+void TestViewer::closeAsksFirst()
+{
+    ViewerWindow viewer{QString()};
+    int destroyed = 0;
+    connect(&viewer, &ViewerWindow::willBeDestroyed, this, [&destroyed] { ++destroyed; });
+    viewer.show();
+    auto* close = child<QPushButton>(&viewer, "超级按钮_关闭");
+
+    dialogs::setNextAnswers({dialogs::AnswerNo});
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(destroyed, 0);
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("确认关闭吗？关闭后无法再次查看该题!"));
+    QCOMPARE(shown[0].title, QStringLiteral("提醒"));
+    QCOMPARE(shown[0].style, 68);
+
+    dialogs::setNextAnswers({dialogs::AnswerYes});
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!viewer.isVisible());
+    QCOMPARE(destroyed, 1);
+}
+
+void TestViewer::escClosesWithoutAsking()
+{
+    ViewerWindow viewer{QString()};
+    int destroyed = 0;
+    connect(&viewer, &ViewerWindow::willBeDestroyed, this, [&destroyed] { ++destroyed; });
+    viewer.show();
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    QVERIFY(!viewer.isVisible());
+    QCOMPARE(destroyed, 1);
+    QVERIFY(dialogs::shownMessages().isEmpty());
+}
+
+void TestViewer::clockCountsOnAMonotonicClock()
+{
+    ManualClock clock;
+    Clock::install(&clock);
+    appState().config.jishi = true;
+    ViewerWindow viewer{QString()};
+    auto* label = child<QLabel>(&viewer, "透明标签_计时");
+    QCOMPARE(label->text(), QStringLiteral("00:00:00"));
+
+    clock.advance(61 * 1000);
+    // Setting the wall clock back an hour changes nothing.
+    clock.setNow(clock.now().addSecs(-3600));
+    viewer.updateClock();
+    QCOMPARE(label->text(), QStringLiteral("00:01:01"));
+}
+
+void TestViewer::toggleSwitchesLayouts()
+{
+    appState().config.chuangkou = true;
+    appState().config.jishi = true;
+    ViewerWindow viewer{QString()};
+    viewer.show();
+    auto* clockLabel = child<QLabel>(&viewer, "透明标签_计时");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    QTest::mouseClick(child<QPushButton>(&viewer, "超级按钮_查看_窗口化"), Qt::LeftButton);
+    QVERIFY(!viewer.isFullScreenLayout());
+    QCOMPARE(viewer.geometry(), viewer::windowedLayout(screen, {QSize(200, 50), 36}).window);
+    QCOMPARE(clockLabel->size(), QSize(100, 25));
+    QCOMPARE(viewer.clockPointSize(), 18);
+
+    QTest::mouseClick(child<QLabel>(&viewer, "超级链接框_窗口化"), Qt::LeftButton);
+    QVERIFY(viewer.isFullScreenLayout());
+    QCOMPARE(viewer.geometry(), screen);
+    QCOMPARE(clockLabel->size(), QSize(200, 50));
+    QCOMPARE(viewer.clockPointSize(), 36);
+}
+
+QTEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
