@@ -85,6 +85,9 @@ ViewerWindow::ViewerWindow(const QString& imagePath)
     m_toggleLink->setAlignment(Qt::AlignCenter);
     m_toggleLink->setCursor(Qt::PointingHandCursor);
     m_toggleLink->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    QFont linkFont(QStringLiteral("新宋体"));
+    linkFont.setPixelSize(20);
+    m_toggleLink->setFont(linkFont);
     connect(m_close, &QPushButton::clicked, this, &ViewerWindow::confirmClose);
     connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_toggle, &QPushButton::clicked, this, &ViewerWindow::toggleViewerLayout);

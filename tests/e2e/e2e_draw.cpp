@@ -1,0 +1,79 @@
+// Draw a question with real clicks, view it full screen, try the windowed
+// layout, close the viewer with Esc, and find the question marked used in
+// the database file.
+#include "E2eDriver.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+class E2eDraw : public QObject {
+    Q_OBJECT
+private slots:
+    void drawViewAndClose();
+};
+
+namespace {
+bool execSql(const QString& dbPath, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+} // namespace
+
+void E2eDraw::drawViewAndClose()
+{
+    E2eApp app;
+    QVERIFY2(app.start(), "the window titled vurozo did not appear");
+
+    // A subject with three questions, each a large dark picture.
+    QVERIFY(execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('语文')")));
+    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("语文0%1").arg(i);
+        QImage picture(2400, 1600, QImage::Format_RGB32);
+        picture.fill(QColor(20 * i, 40, 90));
+        QVERIFY(picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG"));
+        QVERIFY(execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                                     "('语文','%1','0%2','题库\\%1.jpg')")
+                                          .arg(name)
+                                          .arg(i)));
+    }
+
+    app.click(QPoint(1 + 408 + 100, 37 + 145 + 40)); // 抽题管理
+    app.click(QPoint(1 + 205 + 100, 37 + 480 + 40)); // 开始抽题
+    E2eApp::settle(3000);                             // thirty frames and the pulse
+    app.click(QPoint(1 + 613 + 100, 37 + 480 + 40)); // 查看题目
+
+    const QString viewer = app.waitForWindow(QStringLiteral("最小化——Tarvin抽题系统"));
+    QVERIFY2(!viewer.isEmpty(), "the viewer did not open");
+    E2eApp::settle(500);
+    QCOMPARE(app.geometry(viewer), QRect(0, 0, 1366, 768));
+    // The picture fills the middle of the screen; it is dark, not the white box.
+    const QImage middle = app.grab(QRect(583, 334, 200, 100));
+    QVERIFY(mostlyUniform(middle));
+    QVERIFY(QColor(middle.pixel(100, 50)).lightness() < 128);
+
+    // 窗口化, bottom left beside 最小化: half the screen, centred.
+    app.clickIn(viewer, QPoint(62 + 30, 768 - 24 - 1 + 12));
+    QCOMPARE(app.geometry(viewer), QRect(341, 192, 683, 384));
+
+    app.key(QStringLiteral("Escape"));
+    QVERIFY2(app.waitForWindowGone(QStringLiteral("最小化——Tarvin抽题系统")), "Esc did not close the viewer");
+
+    const QList<QStringList> used = app.rows(QStringLiteral("select ID, usetime from tiku where keyong"));
+    QCOMPARE(used.size(), 1);
+    QVERIFY(used[0][1].contains(QStringLiteral("年")));
+
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY2(app.waitForExit(), "the program did not end");
+}
+
+QTEST_MAIN(E2eDraw)
+#include "e2e_draw.moc"
