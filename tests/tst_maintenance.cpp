@@ -111,7 +111,8 @@ void TestMaintenance::resetBank()
     compareMessages({question, {QStringLiteral("初始化成功！"), QStringLiteral("信息："), dialogs::StyleInfo}});
     // Every question available with an empty time, the never-drawn one too.
     QCOMPARE(bankState(run), QList<QStringList>(before.size(), {QStringLiteral("0"), QString()}));
-    QCOMPARE(run.value(QStringLiteral("select count(*) from kemu")), filled ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(run.value(QStringLiteral("select count(*) from kemu")),
+             filled ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(!db::connection().isOpen());
 }
 

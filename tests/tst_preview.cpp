@@ -49,8 +49,8 @@ int shownRow(const bank::PreviewWindow& window)
 std::unique_ptr<bank::PreviewWindow> openWindow(const QStringList& rows, int current)
 {
     appState().imageToShow = rows.value(current);
-    auto window = std::make_unique<bank::PreviewWindow>(int(rows.size()), current,
-                                                        [rows](int row) { return rows.value(row); });
+    auto window =
+        std::make_unique<bank::PreviewWindow>(int(rows.size()), current, [rows](int row) { return rows.value(row); });
     window->show();
     return window;
 }
@@ -116,7 +116,7 @@ void TestPreview::paging_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("current");
-    QTest::addColumn<QString>("steps");  // R/L arrow keys, n/p the buttons
+    QTest::addColumn<QString>("steps");    // R/L arrow keys, n/p the buttons
     QTest::addColumn<QList<int>>("shown"); // row shown at opening and after each step; -1 empty
     QTest::newRow("third row") << 5 << 2 << "RLL" << QList<int>{2, 3, 2, 1};
     QTest::newRow("third row, buttons") << 5 << 2 << "npp" << QList<int>{2, 3, 2, 1};
@@ -306,9 +306,9 @@ void TestPreview::fromBankPage()
     auto mainWindow = run.makeWindow();
     const QStringList rows = makeRows(run, 4);
     for (const QString& path : rows)
-        QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu, tihao, tihaoid, lujing) values ('语文', '%1', '%2', '%3')")
-                             .arg(QFileInfo(path).completeBaseName(), QFileInfo(path).completeBaseName().right(2),
-                                  path)));
+        QVERIFY(
+            run.exec(QStringLiteral("insert into tiku (kemu, tihao, tihaoid, lujing) values ('语文', '%1', '%2', '%3')")
+                         .arg(QFileInfo(path).completeBaseName(), QFileInfo(path).completeBaseName().right(2), path)));
     BankPage* bank = mainWindow->bankPage();
     bank->enter();
     QCOMPARE(bank->rowCount(), 4);

@@ -30,14 +30,10 @@ struct Page {
     TiledPicture* preview;
 
     explicit Page(TestRun& run)
-        : window(run.makeWindow())
-        , page(window->settingsPage())
-        , background(child<QCheckBox>(page, "选择框_活动主背景"))
-        , windowed(child<QCheckBox>(page, "选择框_窗口小化"))
-        , timing(child<QCheckBox>(page, "选择框_做题计时"))
-        , repeat(child<QCheckBox>(page, "选择框_重复抽取"))
-        , path(child<QLineEdit>(page, "编辑框_主背景"))
-        , preview(child<TiledPicture>(page, "图片框_主背景预览"))
+        : window(run.makeWindow()), page(window->settingsPage()),
+          background(child<QCheckBox>(page, "选择框_活动主背景")), windowed(child<QCheckBox>(page, "选择框_窗口小化")),
+          timing(child<QCheckBox>(page, "选择框_做题计时")), repeat(child<QCheckBox>(page, "选择框_重复抽取")),
+          path(child<QLineEdit>(page, "编辑框_主背景")), preview(child<TiledPicture>(page, "图片框_主背景预览"))
     {
         page->enter();
     }
@@ -119,11 +115,16 @@ void TestSettings::save_data()
     QTest::addColumn<bool>("chongfu");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("all off, empty path") << false << false << false << false << "" << "";
-    QTest::newRow("all on") << true << true << true << true << "main.jpg" << "main.jpg";
-    QTest::newRow("background and repeat") << true << false << false << true << "main.jpg" << "main.jpg";
-    QTest::newRow("timing only") << false << false << true << false << "main.jpg" << "main.jpg";
-    QTest::newRow("windowed only") << false << true << false << false << "main.jpg" << "main.jpg";
+    QTest::newRow("all off, empty path") << false << false << false << false << ""
+                                         << "";
+    QTest::newRow("all on") << true << true << true << true << "main.jpg"
+                            << "main.jpg";
+    QTest::newRow("background and repeat") << true << false << false << true << "main.jpg"
+                                           << "main.jpg";
+    QTest::newRow("timing only") << false << false << true << false << "main.jpg"
+                                 << "main.jpg";
+    QTest::newRow("windowed only") << false << true << false << false << "main.jpg"
+                                   << "main.jpg";
     QTest::newRow("blanks around, quote inside") << true << false << true << false << "  my pics/it's bg.jpg \u3000"
                                                  << "my pics/it's bg.jpg";
     QTest::newRow("statement in the path") << true << true << true << true << "x',chongfu=false where ID = 1; --"

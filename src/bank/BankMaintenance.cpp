@@ -11,8 +11,7 @@ namespace bank {
 void resetBank()
 {
     if (dialogs::message(QStringLiteral("确定将题库所有题目初始化为未使用状态嘛？"), QStringLiteral("提醒"),
-                         dialogs::StyleYesNo)
-        != dialogs::AnswerYes)
+                         dialogs::StyleYesNo) != dialogs::AnswerYes)
         return;
     db::openSession();
     bool done = false;
@@ -20,8 +19,8 @@ void resetBank()
         // Both columns change together or not at all: a bank whose questions
         // are available again but still carry their old times would lie.
         db::DbTransaction transaction(db::connection());
-        done = transaction.isActive() && db::connection().executeSql(QStringLiteral("update tiku set keyong=false"))
-            && db::connection().executeSql(QStringLiteral("update tiku set usetime=''")) && transaction.commit();
+        done = transaction.isActive() && db::connection().executeSql(QStringLiteral("update tiku set keyong=false")) &&
+               db::connection().executeSql(QStringLiteral("update tiku set usetime=''")) && transaction.commit();
     }
     dialogs::message(done ? QStringLiteral("初始化成功！") : QStringLiteral("初始化失败！"));
     db::closeAll();
@@ -30,8 +29,7 @@ void resetBank()
 void initializeSystem()
 {
     if (dialogs::message(QStringLiteral("确定初始化系统吗？之前设置的题库分类和题目将消失并且无法恢复！"),
-                         QStringLiteral("警告"), dialogs::StyleYesNo)
-        != dialogs::AnswerYes)
+                         QStringLiteral("警告"), dialogs::StyleYesNo) != dialogs::AnswerYes)
         return;
     // The file must not be held open while it is replaced.
     db::closeAll();

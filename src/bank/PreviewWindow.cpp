@@ -80,10 +80,8 @@ QSize zoomedOut(const QSize& size)
 }
 
 PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString(int)> rowPath)
-    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
-    , m_rowPath(std::move(rowPath))
-    , m_count(rowCount)
-    , m_index(currentRow)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), m_rowPath(std::move(rowPath)), m_count(rowCount),
+      m_index(currentRow)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QString());

@@ -32,8 +32,7 @@ QImage loadStretched(const QString& path, const QSize& size)
     return image;
 }
 
-BackgroundWindow::BackgroundWindow()
-    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
+BackgroundWindow::BackgroundWindow() : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("BackgroundWindow"));
     setWindowTitle(QString());

@@ -29,8 +29,7 @@ QString boolLiteral(const QCheckBox* box)
 }
 } // namespace
 
-SettingsPage::SettingsPage(MainWindow* window, QWidget* parent)
-    : QWidget(parent), m_window(window)
+SettingsPage::SettingsPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
 {
     m_repeat = checkBox(this, "选择框_重复抽取", QStringLiteral("题目是否可以重复抽取"), QRect(64, 35, 208, 24));
     m_timing = checkBox(this, "选择框_做题计时", QStringLiteral("是否启用计时"), QRect(64, 81, 127, 24));
@@ -112,11 +111,10 @@ void SettingsPage::save()
     // Taken also from a disabled box; blanks typed around the path are dropped.
     const QString p = text::trimBlanks(m_path->text());
     db::openSession();
-    const bool done = db::connection().executeSql(QStringLiteral("update config set useimage=") + u
-                                                  + QStringLiteral(",imageaddr='") + db::quoted(p)
-                                                  + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j
-                                                  + QStringLiteral(",chuangkou=") + k
-                                                  + QStringLiteral(" where ID = 1"));
+    const bool done =
+        db::connection().executeSql(QStringLiteral("update config set useimage=") + u + QStringLiteral(",imageaddr='") +
+                                    db::quoted(p) + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j +
+                                    QStringLiteral(",chuangkou=") + k + QStringLiteral(" where ID = 1"));
     dialogs::message(QStringLiteral("修改配置执行情况：") + text::truthText(done), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();

@@ -15,7 +15,7 @@ class SettingsPage : public QWidget {
 public:
     SettingsPage(MainWindow* window, QWidget* parent);
 
-    void enter(); // Home page button 系统设置
+    void enter();                                            // Home page button 系统设置
     QLineEdit* backgroundPathEdit() const { return m_path; } // 编辑框_主背景
 
     void chooseBackground(); // "···"

@@ -8,8 +8,7 @@ namespace {
 constexpr qint64 kMaxPixels = qint64(30000) * 30000;
 } // namespace
 
-TiledPicture::TiledPicture(QWidget* parent)
-    : QFrame(parent)
+TiledPicture::TiledPicture(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);

@@ -16,8 +16,8 @@ namespace {
 bool execSql(const QString& dbPath, const QString& sql)
 {
     sqlite3* db = nullptr;
-    bool done = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool done = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
 }
@@ -84,9 +84,9 @@ void E2eSettings::saveSettingAndPreviewBank()
                                           .arg(stored)));
     }
 
-    app.click(QPoint(917 + 50, 40 + 20));             // ←返回
-    app.click(QPoint(1 + 80 + 100, 37 + 145 + 40));   // 题库管理
-    app.click(QPoint(1 + 520 + 33, 37 + 16 + 12));    // 预览题目, no row selected
+    app.click(QPoint(917 + 50, 40 + 20));           // ←返回
+    app.click(QPoint(1 + 80 + 100, 37 + 145 + 40)); // 题库管理
+    app.click(QPoint(1 + 520 + 33, 37 + 16 + 12));  // 预览题目, no row selected
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const QString preview = fullScreenWindow(app, screen, true);
     QVERIFY2(!preview.isEmpty(), "the preview did not cover the screen");
