@@ -55,9 +55,8 @@ void fillBank(const QString& path)
     sqlite3* db = openRaw(path);
     exec(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) values (?,?,?,?,?,?)", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, "insert into tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) values (?,?,?,?,?,?)", -1, &st,
+                       nullptr);
     for (int i = 0; i < kBankSize; ++i) {
         const QByteArray kemu = QStringLiteral("科目%1").arg(i % 20).toUtf8();
         const QByteArray tihao = QStringLiteral("科目%1%2").arg(i % 20).arg(i % 100, 2, 10, QLatin1Char('0')).toUtf8();

@@ -24,11 +24,12 @@ struct BankFixture {
     QString countLine() const { return child<QLabel>(window.get(), "透明标签_题数")->text(); }
     void insert(const QString& kemu, const QString& tihao, bool used = false, const QString& usetime = QString())
     {
-        const QString time = usetime.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + usetime + QLatin1Char('\'');
+        const QString time =
+            usetime.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + usetime + QLatin1Char('\'');
         QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) values "
                                         "('%1','%2','%3','题库\\%2.jpg',%4,%5)")
-                             .arg(db::quoted(kemu), db::quoted(tihao), tihao.right(2), used ? QStringLiteral("true") : QStringLiteral("false"),
-                                  time)));
+                             .arg(db::quoted(kemu), db::quoted(tihao), tihao.right(2),
+                                  used ? QStringLiteral("true") : QStringLiteral("false"), time)));
     }
     void select(const QList<int>& rows) const
     {
@@ -82,7 +83,7 @@ void TestBankPage::listAsDesigned()
         const char* name;
         const char* caption;
         int x;
-    } buttons[] = {{"超级按钮_添加题目", "添加题目", 64}, {"超级按钮_修改题目", "修改题目", 154},
+    } buttons[] = {{"超级按钮_添加题目", "添加题目", 64},  {"超级按钮_修改题目", "修改题目", 154},
                    {"超级按钮_全选题目", "全选题目", 248}, {"超级按钮_删除题目", "删除题目", 342},
                    {"超级按钮_批量导入", "批量导入", 432}, {"超级按钮_预览题目", "预览题目", 520}};
     for (const auto& b : buttons) {

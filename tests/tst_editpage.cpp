@@ -35,8 +35,7 @@ struct EditFixture {
             run.exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(db::quoted(s)));
         window->bankPage()->enter();
     }
-    template <class T>
-    T* w(const char* name) const
+    template <class T> T* w(const char* name) const
     {
         T* found = child<T>(window.get(), name);
         if (!found)
@@ -52,10 +51,10 @@ struct EditFixture {
     }
     void insert(const QString& kemu, const QString& tihao, bool used = false, const QString& usetime = QString())
     {
-        QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) "
-                                        "values ('%1','%2','%3','%2.jpg',%4,'%5')")
-                             .arg(kemu, tihao, tihao.right(2), used ? QStringLiteral("true") : QStringLiteral("false"),
-                                  usetime)));
+        QVERIFY(run.exec(
+            QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) "
+                           "values ('%1','%2','%3','%2.jpg',%4,'%5')")
+                .arg(kemu, tihao, tihao.right(2), used ? QStringLiteral("true") : QStringLiteral("false"), usetime)));
     }
     void selectRow(int row) const
     {
@@ -119,12 +118,30 @@ void TestEditPage::namingRule_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("number");
-    QTest::newRow("slash") << "题库/语文01.jpg" << "语文01.jpg" << "语文01" << "01";
-    QTest::newRow("backslash") << "题库\\语文01.jpg" << "语文01.jpg" << "语文01" << "01";
-    QTest::newRow("no folder") << "语文12.BMP" << "语文12.BMP" << "语文12" << "12";
-    QTest::newRow("four bytes") << "题库/.jpg" << ".jpg" << "" << "";
-    QTest::newRow("one digit: no half character") << "语文1.jpg" << "语文1.jpg" << "语文1" << "1";
-    QTest::newRow("short") << "a.bmp" << "a.bmp" << "a" << "a";
+    QTest::newRow("slash") << "题库/语文01.jpg"
+                           << "语文01.jpg"
+                           << "语文01"
+                           << "01";
+    QTest::newRow("backslash") << "题库\\语文01.jpg"
+                               << "语文01.jpg"
+                               << "语文01"
+                               << "01";
+    QTest::newRow("no folder") << "语文12.BMP"
+                               << "语文12.BMP"
+                               << "语文12"
+                               << "12";
+    QTest::newRow("four bytes") << "题库/.jpg"
+                                << ".jpg"
+                                << ""
+                                << "";
+    QTest::newRow("one digit: no half character") << "语文1.jpg"
+                                                  << "语文1.jpg"
+                                                  << "语文1"
+                                                  << "1";
+    QTest::newRow("short") << "a.bmp"
+                           << "a.bmp"
+                           << "a"
+                           << "a";
 }
 
 void TestEditPage::namingRule()
@@ -147,10 +164,11 @@ void TestEditPage::formsAsDesigned()
     QCOMPARE(f.w<QGroupBox>("分组框_批量添加")->property("dragsWindow").toBool(), true);
     QLabel* help = f.w<QLabel>("标签2");
     QCOMPARE(help->geometry(), QRect(361, 299, 550, 184));
-    QCOMPARE(help->text(), QStringLiteral("       选择好科目类别\n\n"
-                                          "       题号无需手动填写，在制作题目图片的时候，只需将图片命名为科目+序号的形式即可\n\n"
-                                          "       如语文01.jpg\n\n"
-                                          "       点击···按钮选择图片确定"));
+    QCOMPARE(help->text(),
+             QStringLiteral("       选择好科目类别\n\n"
+                            "       题号无需手动填写，在制作题目图片的时候，只需将图片命名为科目+序号的形式即可\n\n"
+                            "       如语文01.jpg\n\n"
+                            "       点击···按钮选择图片确定"));
     QCOMPARE(f.w<QCheckBox>("选择框_可用状态")->text(), QStringLiteral("是否可用"));
     QCOMPARE(f.w<QPushButton>("超级按钮_批量添加")->text(), QStringLiteral("选择题目"));
 
@@ -208,17 +226,34 @@ void TestEditPage::addTyped_data()
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("message");   // empty: nothing shown
+    QTest::addColumn<QString>("message");    // empty: nothing shown
     QTest::addColumn<QStringList>("stored"); // kemu, tihao, tihaoid, lujing; empty: no row
-    QTest::newRow("blanks trimmed") << "语文" << " 语文02 " << " 题库\\语文02.jpg "
-                                    << "添加题目执行情况：真" << QStringList{"语文", "语文02", "02", "题库\\语文02.jpg"};
-    QTest::newRow("blank-only label refused") << "语文" << "   " << "a.jpg" << "添加题目执行情况：假" << QStringList();
-    QTest::newRow("too long label refused")
-        << "语文" << "一二三四五六七八九十一" << "a.jpg" << "添加题目执行情况：假" << QStringList();
-    QTest::newRow("empty label: nothing") << "语文" << "" << "a.jpg" << "" << QStringList();
-    QTest::newRow("empty path: nothing") << "语文" << "语文01" << "" << "" << QStringList();
-    QTest::newRow("quotes everywhere") << "O'B" << "O'B01" << "it's\\O'B01.jpg"
-                                       << "添加题目执行情况：真" << QStringList{"O'B", "O'B01", "01", "it's\\O'B01.jpg"};
+    QTest::newRow("blanks trimmed") << "语文"
+                                    << " 语文02 "
+                                    << " 题库\\语文02.jpg "
+                                    << "添加题目执行情况：真"
+                                    << QStringList{"语文", "语文02", "02", "题库\\语文02.jpg"};
+    QTest::newRow("blank-only label refused") << "语文"
+                                              << "   "
+                                              << "a.jpg"
+                                              << "添加题目执行情况：假" << QStringList();
+    QTest::newRow("too long label refused") << "语文"
+                                            << "一二三四五六七八九十一"
+                                            << "a.jpg"
+                                            << "添加题目执行情况：假" << QStringList();
+    QTest::newRow("empty label: nothing") << "语文"
+                                          << ""
+                                          << "a.jpg"
+                                          << "" << QStringList();
+    QTest::newRow("empty path: nothing") << "语文"
+                                         << "语文01"
+                                         << ""
+                                         << "" << QStringList();
+    QTest::newRow("quotes everywhere") << "O'B"
+                                       << "O'B01"
+                                       << "it's\\O'B01.jpg"
+                                       << "添加题目执行情况：真"
+                                       << QStringList{"O'B", "O'B01", "01", "it's\\O'B01.jpg"};
 }
 
 void TestEditPage::addTyped()
@@ -413,14 +448,14 @@ void TestEditPage::batchImport_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<QStringList>>("stored");
     const QString sep = QDir::separator();
-    QTest::newRow("three files")
-        << QStringList{"语文"} << QStringList{"题库/语文01.jpg", "题库/语文02.jpg", "题库/语文03.jpg"}
-        << "批量执行情况：真"
-        << QList<QStringList>{{"语文", "语文01", "01", "题库" + sep + "语文01.jpg"},
-                              {"语文", "语文02", "02", "题库" + sep + "语文02.jpg"},
-                              {"语文", "语文03", "03", "题库" + sep + "语文03.jpg"}};
-    QTest::newRow("nothing chosen") << QStringList{"语文"} << QStringList() << "批量执行情况：假\n已添加 0 题；未选择题目图片。"
-                                    << QList<QStringList>();
+    QTest::newRow("three files") << QStringList{"语文"}
+                                 << QStringList{"题库/语文01.jpg", "题库/语文02.jpg", "题库/语文03.jpg"}
+                                 << "批量执行情况：真"
+                                 << QList<QStringList>{{"语文", "语文01", "01", "题库" + sep + "语文01.jpg"},
+                                                       {"语文", "语文02", "02", "题库" + sep + "语文02.jpg"},
+                                                       {"语文", "语文03", "03", "题库" + sep + "语文03.jpg"}};
+    QTest::newRow("nothing chosen") << QStringList{"语文"} << QStringList()
+                                    << "批量执行情况：假\n已添加 0 题；未选择题目图片。" << QList<QStringList>();
     QTest::newRow("second of three refused")
         << QStringList{"语文"} << QStringList{"语文01.jpg", "语文长名字123456789.jpg", "语文03.jpg"}
         << "批量执行情况：假\n已添加 2 题；未能添加：语文长名字123456789.jpg"

@@ -138,7 +138,8 @@ void TestSubjects::rename_data()
     QTest::newRow("blanks kept") << 0 << QStringLiteral(" 物理 ") << QStringList{" 物理 ", "语文"};
     QTest::newRow("quote kept") << 0 << QStringLiteral("it's") << QStringList{"it's", "语文"};
     QTest::newRow("no selection: no row") << -1 << QStringLiteral("国文") << QStringList{"数学", "语文"};
-    QTest::newRow("too long: unchanged") << 1 << QStringLiteral("一二三四五六七八九十一") << QStringList{"数学", "语文"};
+    QTest::newRow("too long: unchanged") << 1 << QStringLiteral("一二三四五六七八九十一")
+                                         << QStringList{"数学", "语文"};
     QTest::newRow("empty: nothing") << 1 << QString() << QStringList{"数学", "语文"};
 }
 

@@ -12,8 +12,7 @@
 
 namespace bank {
 
-AddForm::AddForm(MainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("添加题目"), parent), m_window(window)
+AddForm::AddForm(MainWindow* window, QWidget* parent) : QGroupBox(QStringLiteral("添加题目"), parent), m_window(window)
 {
     form::setUpGroup(this, "分组框_添加题目", QRect(361, 14, 450, 280));
     form::plainLabel(this, QStringLiteral("选择科目："), QRect(30, 42, 80, 28));
@@ -25,7 +24,8 @@ AddForm::AddForm(MainWindow* window, QWidget* parent)
     QPushButton* choose =
         form::button(this, "超级按钮_添加题目_选择路径", QStringLiteral("···"), QRect(390, 152, 33, 28));
     QPushButton* reset = form::button(this, "超级按钮_添加题目_重置", QStringLiteral("重置"), QRect(90, 209, 80, 28));
-    QPushButton* add = form::button(this, "超级按钮_添加题目_添加", QStringLiteral("添加题目"), QRect(280, 209, 80, 28));
+    QPushButton* add =
+        form::button(this, "超级按钮_添加题目_添加", QStringLiteral("添加题目"), QRect(280, 209, 80, 28));
 
     connect(choose, &QPushButton::clicked, this, &AddForm::choosePicture);
     connect(reset, &QPushButton::clicked, this, &AddForm::reset);

@@ -18,7 +18,7 @@ public:
 
     void choosePicture(); // ··· : fills the path and the label from the file
     void addQuestion();
-    void reset();         // empties both edit boxes; the subject stays
+    void reset(); // empties both edit boxes; the subject stays
 
 private:
     MainWindow* m_window;

@@ -60,8 +60,7 @@ QFont yaheiFont(int pixelSize)
 }
 } // namespace
 
-BankPage::BankPage(MainWindow* window, QWidget* parent)
-    : QWidget(parent), m_window(window)
+BankPage::BankPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
 {
     buildList();
 
@@ -183,8 +182,8 @@ void BankPage::reloadQuestionList()
         db::closeAll();
     }
     m_model->setRows(std::move(rows));
-    m_count->setText(QStringLiteral("共计 ") + text::decimalText(m_model->rowCount()) + QStringLiteral(" 题，可用 ")
-                     + text::decimalText(available) + QStringLiteral("题！"));
+    m_count->setText(QStringLiteral("共计 ") + text::decimalText(m_model->rowCount()) + QStringLiteral(" 题，可用 ") +
+                     text::decimalText(available) + QStringLiteral("题！"));
 }
 
 int BankPage::currentRow() const

@@ -18,13 +18,13 @@ class BankPage : public QWidget {
 public:
     BankPage(MainWindow* window, QWidget* parent);
 
-    void enter();              // Home page button 题库管理
+    void enter(); // Home page button 题库管理
     void reloadQuestionList();
-    int currentRow() const;    // lowest selected row, or -1
+    int currentRow() const; // lowest selected row, or -1
     int rowCount() const;
     QString cellText(int row, int column) const; // empty outside the list
 
-    void deleteQuestion();     // button 删除题目
+    void deleteQuestion(); // button 删除题目
 
     QTableView* questionView() const { return m_view; }
 

@@ -31,7 +31,8 @@ EditForm::EditForm(MainWindow* window, QWidget* parent)
     m_available->setObjectName(QStringLiteral("选择框_可用状态"));
     m_available->setGeometry(110, 188, 104, 24);
     QPushButton* reset = form::button(this, "超级按钮_修改题目_重置", QStringLiteral("重置"), QRect(90, 229, 80, 28));
-    QPushButton* save = form::button(this, "超级按钮_修改题目_修改", QStringLiteral("修改题目"), QRect(280, 229, 80, 28));
+    QPushButton* save =
+        form::button(this, "超级按钮_修改题目_修改", QStringLiteral("修改题目"), QRect(280, 229, 80, 28));
 
     connect(choose, &QPushButton::clicked, this, &EditForm::choosePicture);
     connect(reset, &QPushButton::clicked, this, &EditForm::reset);
@@ -92,10 +93,10 @@ void EditForm::save()
     // One statement: the edited rows change together with their number part
     // and lose their use time, and no other row is touched.
     const bool saved = db::connection().executeSql(
-        QStringLiteral("update tiku set kemu='") + db::quoted(kemu) + QStringLiteral("',tihao='") + db::quoted(tihao)
-        + QStringLiteral("',tihaoid='") + db::quoted(numberPartOf(tihao)) + QStringLiteral("',lujing='")
-        + db::quoted(lujing) + QStringLiteral("',keyong=") + keyong + QStringLiteral(",usetime='' where tihao = '")
-        + db::quoted(m_state.label) + QStringLiteral("'"));
+        QStringLiteral("update tiku set kemu='") + db::quoted(kemu) + QStringLiteral("',tihao='") + db::quoted(tihao) +
+        QStringLiteral("',tihaoid='") + db::quoted(numberPartOf(tihao)) + QStringLiteral("',lujing='") +
+        db::quoted(lujing) + QStringLiteral("',keyong=") + keyong + QStringLiteral(",usetime='' where tihao = '") +
+        db::quoted(m_state.label) + QStringLiteral("'"));
     dialogs::message(QStringLiteral("修改题目执行情况：") + text::truthText(saved), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();

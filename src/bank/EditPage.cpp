@@ -30,8 +30,7 @@ QString helpText()
 }
 } // namespace
 
-EditPage::EditPage(MainWindow* window, QWidget* parent)
-    : QWidget(parent), m_window(window)
+EditPage::EditPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
 {
     m_subjects = new subjects::SubjectGroup(window, this);
     m_subjects->setGeometry(30, 14, 300, 469);

@@ -24,9 +24,9 @@ class EditPage : public QWidget {
 public:
     EditPage(MainWindow* window, QWidget* parent);
 
-    void enterAdd();    // Bank page button 添加题目
-    void enterBatch();  // Bank page button 批量导入
-    void startEdit();   // Bank page button 修改题目; nothing without a current row
+    void enterAdd();   // Bank page button 添加题目
+    void enterBatch(); // Bank page button 批量导入
+    void startEdit();  // Bank page button 修改题目; nothing without a current row
 
     subjects::SubjectGroup* subjectGroup() const { return m_subjects; }
     bank::AddForm* addForm() const { return m_add; }

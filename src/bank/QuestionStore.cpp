@@ -25,9 +25,9 @@ QString numberPartOf(const QString& label)
 
 QString insertStatement(const QString& kemu, const QString& tihao, const QString& tihaoid, const QString& lujing)
 {
-    return QStringLiteral("INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES ('") + db::quoted(kemu)
-        + QStringLiteral("','") + db::quoted(tihao) + QStringLiteral("','") + db::quoted(tihaoid)
-        + QStringLiteral("','") + db::quoted(lujing) + QStringLiteral("')");
+    return QStringLiteral("INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES ('") + db::quoted(kemu) +
+           QStringLiteral("','") + db::quoted(tihao) + QStringLiteral("','") + db::quoted(tihaoid) +
+           QStringLiteral("','") + db::quoted(lujing) + QStringLiteral("')");
 }
 
 BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPaths)
@@ -41,8 +41,7 @@ BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPath
         const QString relative = picture::storedPath(full);
         // The label is taken from the file name as it is, not trimmed.
         const QString tihao = labelOf(fileNameOf(relative));
-        const QString statement =
-            insertStatement(subject, tihao, numberPartOf(tihao), text::trimBlanks(relative));
+        const QString statement = insertStatement(subject, tihao, numberPartOf(tihao), text::trimBlanks(relative));
         if (connection.executeSql(statement))
             ++outcome.added;
         else

@@ -69,8 +69,8 @@ void SubjectGroup::addSubject()
         return;
     db::openSession();
     const QString name = text::trimBlanks(m_name->text());
-    db::connection().executeSql(QStringLiteral("INSERT INTO kemu (name) VALUES ('") + db::quoted(name)
-                                + QStringLiteral("')"));
+    db::connection().executeSql(QStringLiteral("INSERT INTO kemu (name) VALUES ('") + db::quoted(name) +
+                                QStringLiteral("')"));
     m_name->clear();
     db::closeAll();
     reloadSubjectLists(m_window);
@@ -82,8 +82,8 @@ void SubjectGroup::deleteSubject()
         return;
     db::openSession();
     const QString name = text::trimBlanks(m_name->text());
-    db::connection().executeSql(QStringLiteral("delete from kemu where name='") + db::quoted(name)
-                                + QStringLiteral("'"));
+    db::connection().executeSql(QStringLiteral("delete from kemu where name='") + db::quoted(name) +
+                                QStringLiteral("'"));
     m_name->clear();
     db::closeAll();
     reloadSubjectLists(m_window);
@@ -96,8 +96,8 @@ void SubjectGroup::renameSubject()
     db::openSession();
     const int row = selectedRow();
     const int id = row == -1 ? -1 : m_list->item(row)->data(Qt::UserRole).toInt();
-    db::connection().executeSql(QStringLiteral("update kemu set name='") + db::quoted(m_name->text())
-                                + QStringLiteral("' where ID=") + text::decimalText(id));
+    db::connection().executeSql(QStringLiteral("update kemu set name='") + db::quoted(m_name->text()) +
+                                QStringLiteral("' where ID=") + text::decimalText(id));
     m_name->clear();
     db::closeAll();
     reloadSubjectLists(m_window);

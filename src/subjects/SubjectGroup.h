@@ -19,9 +19,9 @@ public:
     QListWidget* list() const { return m_list; }
     QLineEdit* nameEdit() const { return m_name; }
 
-    void addSubject();     // 添加科目
-    void deleteSubject();  // 删除选中: deletes by the edit box's text
-    void renameSubject();  // 修改选中: the selected subject gets the text as typed
+    void addSubject();    // 添加科目
+    void deleteSubject(); // 删除选中: deletes by the edit box's text
+    void renameSubject(); // 修改选中: the selected subject gets the text as typed
 
 private:
     int selectedRow() const; // the list's current item, or -1
