@@ -37,8 +37,8 @@ void TestDrawLogic::seedingMovesTheOffset_data()
     QTest::addColumn<qint32>("offset");
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<qint32>("nextOffset");
-    QTest::newRow("plain") << 1000u << 0 << 1000u << 332;              // 1000 % 256 = 232
-    QTest::newRow("offset added") << 1000u << 332 << 1332u << 484;      // 1332 % 256 = 52
+    QTest::newRow("plain") << 1000u << 0 << 1000u << 332;          // 1000 % 256 = 232
+    QTest::newRow("offset added") << 1000u << 332 << 1332u << 484; // 1332 % 256 = 52
     QTest::newRow("wraps at 32 bits") << 0xFFFFFFF0u << 0x20 << 0x10u << 0x20 + 0x10 + 100;
     QTest::newRow("negative offset") << 50u << -10 << 40u << -10 + 40 + 100;
 }

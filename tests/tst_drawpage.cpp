@@ -72,7 +72,10 @@ struct DrawFixture {
     QLabel* number() const { return child<QLabel>(window.get(), "透明标签_题号"); }
     QString countLine() const { return child<QLabel>(window.get(), "标签_可用题数")->text(); }
     QComboBox* subjects() const { return window->drawPage()->subjectCombo(); }
-    QList<QStringList> usedRows() { return run.rows(QStringLiteral("select ID, usetime from tiku where keyong order by ID")); }
+    QList<QStringList> usedRows()
+    {
+        return run.rows(QStringLiteral("select ID, usetime from tiku where keyong order by ID"));
+    }
 };
 
 // Runs body once the modal viewer is up (inside its exec).
@@ -148,7 +151,8 @@ void TestDrawPage::drawAndView_data()
     QTest::addColumn<int>("drawnId");
     // With 5 entries 41 % 5 + 1 = 2: the second question, whose label it
     // shares with the first; the second is the one shown and marked.
-    QTest::newRow("5 available, shared label") << 5 << false << QStringLiteral("01号题") << QStringLiteral("语文01") << 2;
+    QTest::newRow("5 available, shared label")
+        << 5 << false << QStringLiteral("01号题") << QStringLiteral("语文01") << 2;
     // 41 % 120 + 1 = 42: three digits, so no label of the list matches.
     QTest::newRow("120 available") << 120 << false << QStringLiteral("042号题") << QStringLiteral("语文042") << 42;
     QTest::newRow("repeated drawing") << 5 << true << QStringLiteral("01号题") << QStringLiteral("语文01") << 2;
@@ -165,7 +169,8 @@ void TestDrawPage::drawAndView()
     f.addSubject(QStringLiteral("语文"));
     for (int i = 1; i <= count; ++i) {
         const int number = i == 2 && count == 5 ? 1 : i; // 5 questions: the second repeats 01
-        f.addQuestion(QStringLiteral("语文"), QString::number(number).rightJustified(2, u'0'), false, QSize(100 + i, 50));
+        f.addQuestion(QStringLiteral("语文"), QString::number(number).rightJustified(2, u'0'), false,
+                      QSize(100 + i, 50));
     }
     QVERIFY(f.run.exec(QStringLiteral("update config set chongfu=%1").arg(repeat ? "true" : "false")));
     f.window->loadConfig();
@@ -192,7 +197,8 @@ void TestDrawPage::drawAndView()
         QVERIFY(f.usedRows().isEmpty());
         QCOMPARE(f.countLine(), QStringLiteral("共%1题，可用%1题！").arg(count));
     } else {
-        QCOMPARE(f.usedRows(), (QList<QStringList>{{QString::number(drawnId), QStringLiteral("2024年3月5日14时7分9秒")}}));
+        QCOMPARE(f.usedRows(),
+                 (QList<QStringList>{{QString::number(drawnId), QStringLiteral("2024年3月5日14时7分9秒")}}));
         QCOMPARE(f.countLine(), QStringLiteral("共%1题，可用%2题！").arg(count).arg(count - 1));
     }
     QVERIFY(f.number()->isHidden());

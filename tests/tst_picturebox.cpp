@@ -164,7 +164,8 @@ void TestPictureBox::brokenFileShowsWhite()
         const QByteArray whole = readFile(run.makePicture(QStringLiteral("whole.jpg"), QSize(640, 480)));
         writeFile(path, whole.left(whole.size() * 2 / 3));
     } else if (kind == QLatin1String("truncated bmp")) {
-        const QByteArray whole = readFile(run.makePicture(QStringLiteral("whole.bmp"), QSize(640, 480), Qt::blue, "BMP"));
+        const QByteArray whole =
+            readFile(run.makePicture(QStringLiteral("whole.bmp"), QSize(640, 480), Qt::blue, "BMP"));
         writeFile(path, whole.left(whole.size() / 2));
     } else if (kind == QLatin1String("absurd")) {
         writeFile(path, jpegClaiming(QSize(60000, 60000)));

@@ -37,8 +37,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 } // namespace
 
-DrawPage::DrawPage(MainWindow* window, QWidget* parent)
-    : QWidget(parent), m_window(window)
+DrawPage::DrawPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
 {
     auto* caption = new QLabel(QStringLiteral("选择科目："), this);
     caption->setObjectName(QStringLiteral("标签1"));
@@ -211,9 +210,9 @@ void DrawPage::viewDrawnQuestion()
         const QString where = QStringLiteral(" where ID=") + text::decimalText(m_drawnEntry.id);
         db::openSession();
         db::connection().executeSql(QStringLiteral("update tiku set keyong=true") + where);
-        db::connection().executeSql(QStringLiteral("update tiku set usetime='")
-                                    + db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'')
-                                    + where);
+        db::connection().executeSql(QStringLiteral("update tiku set usetime='") +
+                                    db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'') +
+                                    where);
         db::closeAll();
     }
 

@@ -18,8 +18,8 @@ class DrawPage : public QWidget {
 public:
     DrawPage(MainWindow* window, QWidget* parent);
 
-    void enter(); // Home page button 抽题管理
-    QComboBox* subjectCombo() const { return m_subject; }         // 组合框_科目
+    void enter();                                                  // Home page button 抽题管理
+    QComboBox* subjectCombo() const { return m_subject; }          // 组合框_科目
     QPushButton* backgroundButton() const { return m_background; } // 超级按钮_主背景
 
     // Rebuilds the pool for the current subject; sets the count line, Start and View.

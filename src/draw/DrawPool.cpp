@@ -37,8 +37,8 @@ PoolQuery query(const QString& subject)
 
 QString countLine(int total, int available)
 {
-    return QStringLiteral("共") + text::decimalText(total) + QStringLiteral("题，可用") + text::decimalText(available)
-        + QStringLiteral("题！");
+    return QStringLiteral("共") + text::decimalText(total) + QStringLiteral("题，可用") + text::decimalText(available) +
+           QStringLiteral("题！");
 }
 
 QString noQuestionsLine()

@@ -8,9 +8,9 @@
 #include <QString>
 
 struct PoolEntry {
-    int number = 0;   // integer value of tihaoid; 0 without leading digits
-    qint64 id = -1;   // tiku.ID; -1 when unknown
-    QString path;     // lujing as stored
+    int number = 0; // integer value of tihaoid; 0 without leading digits
+    qint64 id = -1; // tiku.ID; -1 when unknown
+    QString path;   // lujing as stored
 };
 
 struct PoolQuery {

@@ -102,8 +102,7 @@ QSize shrunkToBudget(const QSize& size)
 // Qt's allocation limit is global; raise it for one read only.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(qint64 bytes)
-        : m_previous(QImageReader::allocationLimit())
+    explicit AllocationLimit(qint64 bytes) : m_previous(QImageReader::allocationLimit())
     {
         const qint64 megabytes = qMin(bytes, kMaxDecodeBytes) / (1024 * 1024) + 16;
         QImageReader::setAllocationLimit(int(qMax<qint64>(m_previous, megabytes)));
@@ -188,8 +187,7 @@ QRect displayRect(const QSize& imageSize, const QSize& boxSize)
 }
 } // namespace picture
 
-PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent)
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

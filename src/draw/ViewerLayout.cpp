@@ -17,9 +17,9 @@ QString formatElapsed(qint64 t)
     }
     if (hours >= 24)
         hours %= 24;
-    return text::padWithZeros(text::decimalText(hours), 2) + QLatin1Char(':')
-        + text::padWithZeros(text::decimalText(minutes), 2) + QLatin1Char(':')
-        + text::padWithZeros(text::decimalText(seconds), 2);
+    return text::padWithZeros(text::decimalText(hours), 2) + QLatin1Char(':') +
+           text::padWithZeros(text::decimalText(minutes), 2) + QLatin1Char(':') +
+           text::padWithZeros(text::decimalText(seconds), 2);
 }
 
 namespace {
@@ -35,9 +35,9 @@ Layout place(const QRect& window, const ClockLook& clock, const ControlSizes& s)
     l.clock = QRect(QPoint(0, s.titleBarHeight), clock.size);
     l.clockPointSize = clock.pointSize;
     l.minimizeButton = QRect(QPoint(1, h - s.minimizeButton.height() - 1), s.minimizeButton);
-    l.toggleButton = QRect(QPoint(l.minimizeButton.left() + s.minimizeButton.width() + 1,
-                                  h - s.toggleButton.height() - 1),
-                           s.toggleButton);
+    l.toggleButton =
+        QRect(QPoint(l.minimizeButton.left() + s.minimizeButton.width() + 1, h - s.toggleButton.height() - 1),
+              s.toggleButton);
     l.titleBar = QRect(0, 0, w, s.titleBarHeight);
     l.frame = QRect(0, 0, w, h);
     l.picture = QRect(1, s.titleBarHeight, w - 2, h - s.titleBarHeight - 2);

@@ -11,13 +11,13 @@ namespace viewer {
 QString formatElapsed(qint64 seconds);
 
 struct ClockLook {
-    QSize size;      // of the clock label
-    int pointSize;   // of its font
+    QSize size;    // of the clock label
+    int pointSize; // of its font
 };
 
 struct Layout {
-    QRect window;       // in screen coordinates
-    QRect frame;        // the rest relative to the window
+    QRect window; // in screen coordinates
+    QRect frame;  // the rest relative to the window
     QRect titleBar;
     QRect picture;
     QRect closeButton;

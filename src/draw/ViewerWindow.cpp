@@ -36,8 +36,7 @@ QRect primaryScreenRect()
 }
 } // namespace
 
-ViewerWindow::ViewerWindow(const QString& imagePath)
-    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
+ViewerWindow::ViewerWindow(const QString& imagePath) : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ViewerWindow"));
     setWindowTitle(QStringLiteral("最小化——Tarvin抽题系统"));
@@ -93,8 +92,8 @@ ViewerWindow::ViewerWindow(const QString& imagePath)
     connect(m_toggle, &QPushButton::clicked, this, &ViewerWindow::toggleViewerLayout);
     connect(m_toggleLink, &ClickLabel::leftReleased, this, &ViewerWindow::toggleViewerLayout);
 
-    for (QWidget* w : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_titleBar),
-                       static_cast<QWidget*>(m_picture)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_picture)})
         w->installEventFilter(this);
 
     // The created handler.
@@ -171,8 +170,7 @@ void ViewerWindow::updateClock()
 void ViewerWindow::confirmClose()
 {
     if (dialogs::message(QStringLiteral("确认关闭吗？关闭后无法再次查看该题!"), QStringLiteral("提醒"),
-                         dialogs::StyleYesNo)
-        == dialogs::AnswerYes)
+                         dialogs::StyleYesNo) == dialogs::AnswerYes)
         accept();
 }
 

@@ -20,8 +20,8 @@ namespace {
 bool execSql(const QString& dbPath, const QString& sql)
 {
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -48,7 +48,7 @@ void E2eDraw::drawViewAndClose()
 
     app.click(QPoint(1 + 408 + 100, 37 + 145 + 40)); // 抽题管理
     app.click(QPoint(1 + 205 + 100, 37 + 480 + 40)); // 开始抽题
-    E2eApp::settle(3000);                             // thirty frames and the pulse
+    E2eApp::settle(3000);                            // thirty frames and the pulse
     app.click(QPoint(1 + 613 + 100, 37 + 480 + 40)); // 查看题目
 
     const QString viewer = app.waitForWindow(QStringLiteral("最小化——Tarvin抽题系统"));
