@@ -112,8 +112,13 @@ void TestSubjects::deleteGoesByEditBox()
     EditFixture f;
     f.add(QStringLiteral("语文"));
     f.add(QStringLiteral("数学"));
+    f.add(QStringLiteral("O'B"));
     f.list()->setCurrentRow(0); // 语文
     f.name()->setText(QStringLiteral(" 数学 "));
+    f.click("超级按钮_删除科目");
+    QCOMPARE(f.names(), (QStringList{"语文", "O'B"}));
+    f.list()->setCurrentRow(0);
+    f.name()->setText(QStringLiteral("O'B"));
     f.click("超级按钮_删除科目");
     QCOMPARE(f.names(), QStringList{"语文"});
 }
