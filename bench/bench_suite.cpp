@@ -14,6 +14,7 @@
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
+#include "app/PicturePath.h"
 #include "app/Startup.h"
 #include "bank/BankPage.h"
 #include "bank/BatchForm.h"
@@ -36,6 +37,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTableView>
@@ -390,6 +392,7 @@ public:
     void measurePicture();
     void measurePaging();
     void measureDraw();
+    void measureViewerOpen();
     void measureMemory();
 
     std::vector<Figure> figures;
@@ -600,6 +603,8 @@ void Suite::measureReload()
             g.ours = sized[i].ours;
             g.floor = sized[i - 1].ours;
             g.finish();
+            g.note += QStringLiteral("; the C API floor grows %1x over the same step")
+                          .arg(sized[i].floorMedian / sized[i - 1].floorMedian, 0, 'f', 2);
         }
         figures.push_back(g);
     }
@@ -650,6 +655,7 @@ void Suite::measureImport()
     const QString subject = QStringLiteral("物理");
     for (int run = -1; run < 7; ++run) {
         // Ours.
+        db::closeAll();
         QFile::remove(dir + QStringLiteral("/tiku.mdb"));
         QFile::copy(blankFile, dir + QStringLiteral("/tiku.mdb"));
         useRunDirectory(dir);
@@ -718,7 +724,6 @@ void Suite::measureImport()
         f.finish();
     figures.push_back(f);
     useRunDirectory(runDir(QStringLiteral("bank1k")));
-    w.homePage();
     w.goHome();
 }
 
@@ -735,6 +740,7 @@ void Suite::measurePicture()
                             "floor: djpeg full decode to /dev/null (process wall time)");
     const QString photo = m_photos.value(0);
     f.note += QStringLiteral("; file %1 MB").arg(double(QFileInfo(photo).size()) / 1e6, 0, 'f', 1);
+    std::vector<double> quarters;
     for (int run = -1; run < 9; ++run) {
         const qint64 start = monotonicNs();
         const QImage image = picture::loadForDisplay(photo, kViewerBox);
@@ -747,13 +753,19 @@ void Suite::measurePicture()
         }
         if (run == -1)
             f.note += QStringLiteral("; decoded to %1x%2").arg(image.width()).arg(image.height());
+        // The least a decoder at display size does: libjpeg's own 1/4 scaled decode.
+        const qint64 quarter = runProcess({QStringLiteral("djpeg"), QStringLiteral("-scale"), QStringLiteral("1/4"),
+                                           QStringLiteral("-outfile"), QStringLiteral("/dev/null"), photo});
         if (run >= 0) {
             f.ours.push_back(toMs(ours));
             f.floor.push_back(toMs(floor));
+            quarters.push_back(toMs(quarter));
         }
     }
-    if (f.reason.isEmpty())
+    if (f.reason.isEmpty()) {
         f.finish();
+        f.note += QStringLiteral("; reference: djpeg -scale 1/4 takes %1 ms").arg(median(quarters), 0, 'f', 1);
+    }
     figures.push_back(f);
 }
 
@@ -869,6 +881,93 @@ void Suite::measureDraw()
         f.met = f.value <= f.target;
     }
     figures.push_back(f);
+    w.goHome();
+}
+
+// Closes the viewer once its picture box has painted for the first time,
+// noting when that paint was done.
+class ViewerPaintWatch : public QObject {
+public:
+    ViewerPaintWatch() { qApp->installEventFilter(this); }
+    ~ViewerPaintWatch() override { qApp->removeEventFilter(this); }
+    qint64 paintedNs = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_seen || event->type() != QEvent::Paint)
+            return false;
+        auto* box = qobject_cast<PictureBox*>(watched);
+        auto* viewer = box ? qobject_cast<ViewerWindow*>(box->window()) : nullptr;
+        if (!viewer)
+            return false;
+        m_seen = true;
+        QPointer<ViewerWindow> alive(viewer);
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive] {
+                paintedNs = monotonicNs();
+                if (alive)
+                    alive->done(QDialog::Rejected);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
+// 4b. The same from the user's side: 查看题目 after a draw to the picture
+// painted in the viewer (window, marking the question used, decode, paint).
+void Suite::measureViewerOpen()
+{
+    progress(QStringLiteral("viewer opening"));
+    Figure f;
+    f.id = QStringLiteral("viewer_open");
+    f.name = QStringLiteral("viewer open: View button to 6000x4000 painted");
+    f.unit = QStringLiteral("ms");
+    f.target = INFINITY;
+    f.note = QStringLiteral("information for the viewer figure: DrawPage::viewDrawnQuestion after a draw until the "
+                            "viewer's picture box has painted (includes marking the question used); floor: djpeg "
+                            "full decode of the drawn picture");
+    const QString dir = runDir(QStringLiteral("viewer"));
+    const QStringList photos = m_photos;
+    if (!makeBank(dir, 40, [&](int row) { return photos.at(row % photos.size()); })) {
+        f.skip(QStringLiteral("not measured: could not write the bank"));
+        figures.push_back(f);
+        return;
+    }
+    MainWindow& w = window();
+    useRunDirectory(dir);
+    DrawPage* draw = w.drawPage();
+    draw->enter();
+    waitForPaint(draw);
+    for (int run = 0; run < 5; ++run) {
+        if (draw->availableCount() == 0) {
+            f.skip(QStringLiteral("not measured: the pool ran out"));
+            break;
+        }
+        draw->startDraw();
+        const QString picturePath = picture::resolve(draw->drawnEntry().path);
+        ViewerPaintWatch watch;
+        const qint64 start = monotonicNs();
+        draw->viewDrawnQuestion();
+        if (watch.paintedNs == 0) {
+            f.skip(QStringLiteral("not measured: the viewer painted no picture"));
+            break;
+        }
+        const qint64 ours = watch.paintedNs - start;
+        const qint64 floor = djpegNs(picturePath);
+        if (floor < 0) {
+            f.skip(QStringLiteral("not measured: djpeg failed"));
+            break;
+        }
+        f.ours.push_back(toMs(ours));
+        f.floor.push_back(toMs(floor));
+    }
+    if (f.reason.isEmpty())
+        f.finish();
+    figures.push_back(f);
+    useRunDirectory(runDir(QStringLiteral("bank1k")));
     w.goHome();
 }
 
@@ -1091,6 +1190,7 @@ int main(int argc, char* argv[])
     suite.measureReload();
     suite.measureImport();
     suite.measurePicture();
+    suite.measureViewerOpen();
     suite.measurePaging();
     suite.measureDraw();
     suite.measureMemory();
