@@ -49,8 +49,7 @@ inline qint64 peakResidentKb()
 // flushed, so the call is queued behind that work.
 class FirstPaint : public QObject {
 public:
-    FirstPaint(QWidget* widget, std::function<void()> after)
-        : m_widget(widget), m_after(std::move(after))
+    FirstPaint(QWidget* widget, std::function<void()> after) : m_widget(widget), m_after(std::move(after))
     {
         widget->installEventFilter(this);
     }
@@ -61,7 +60,8 @@ public:
     {
         if (!m_seen && watched == m_widget && event->type() == QEvent::Paint) {
             m_seen = true;
-            QMetaObject::invokeMethod(this, [this] { m_after(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_after(); }, Qt::QueuedConnection);
         }
         return false;
     }

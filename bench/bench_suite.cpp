@@ -109,11 +109,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget)
-        : m_widget(widget)
-    {
-        widget->installEventFilter(this);
-    }
+    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
     int count() const { return m_count; }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -148,7 +144,10 @@ struct Sqlite {
     ~Sqlite() { sqlite3_close(handle); }
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
-    bool exec(const char* sql) const { return handle && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql) const
+    {
+        return handle && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 };
 
 QString subjectOf(int row)
@@ -179,9 +178,8 @@ bool makeBank(const QString& dir, int rows, const std::function<QString(int)>& p
             return false;
     }
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db.handle,
-                       "INSERT INTO tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) VALUES (?,?,?,?,?,?)", -1,
-                       &insert, nullptr);
+    sqlite3_prepare_v2(db.handle, "INSERT INTO tiku (kemu,tihao,tihaoid,lujing,keyong,usetime) VALUES (?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
     if (!insert)
         return false;
     bool ok = true;
@@ -190,9 +188,8 @@ bool makeBank(const QString& dir, int rows, const std::function<QString(int)>& p
         const QByteArray kemu = subjectOf(row).toUtf8();
         const QByteArray tihao = label.toUtf8();
         const QByteArray tihaoid = label.right(2).toUtf8();
-        const QByteArray lujing = (pathOf ? pathOf(row)
-                                          : QStringLiteral("题库/%1/%2.jpg").arg(subjectOf(row), label))
-                                      .toUtf8();
+        const QByteArray lujing =
+            (pathOf ? pathOf(row) : QStringLiteral("题库/%1/%2.jpg").arg(subjectOf(row), label)).toUtf8();
         const bool used = row % 5 == 0;
         sqlite3_bind_text(insert, 1, kemu.constData(), int(kemu.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, tihao.constData(), int(tihao.size()), SQLITE_TRANSIENT);
@@ -303,11 +300,11 @@ qint64 djpegNs(const QString& photo)
 struct Figure {
     QString id;
     QString name;
-    QString unit;            // of ours and floor
-    QString kind = "ratio";  // "ratio": ours / floor; "difference": ours - floor
+    QString unit;           // of ours and floor
+    QString kind = "ratio"; // "ratio": ours / floor; "difference": ours - floor
     double target = 0;
     bool measured = false;
-    QString reason;          // why not measured
+    QString reason; // why not measured
     QString note;
     std::vector<double> ours;
     std::vector<double> floor;
@@ -380,10 +377,7 @@ ChildResult runChild(const QString& program, const QStringList& arguments)
 
 class Suite {
 public:
-    Suite(const QString& workDir, const QString& floorProgram)
-        : m_dir(workDir), m_floorProgram(floorProgram)
-    {
-    }
+    Suite(const QString& workDir, const QString& floorProgram) : m_dir(workDir), m_floorProgram(floorProgram) {}
 
     bool prepareData();
     void measureStartUp();
@@ -412,8 +406,9 @@ private:
 bool Suite::prepareData()
 {
     progress(QStringLiteral("generating banks and pictures in %1").arg(m_dir));
-    for (const auto& [name, rows] : std::vector<std::pair<QString, int>>{
-             {QStringLiteral("bank1k"), 1000}, {QStringLiteral("bank10k"), 10000}, {QStringLiteral("bank100k"), 100000}}) {
+    for (const auto& [name, rows] : std::vector<std::pair<QString, int>>{{QStringLiteral("bank1k"), 1000},
+                                                                         {QStringLiteral("bank10k"), 10000},
+                                                                         {QStringLiteral("bank100k"), 100000}}) {
         if (!makeBank(runDir(name), rows)) {
             m_dataError = QStringLiteral("could not write the bank ") + name;
             return false;
@@ -493,8 +488,8 @@ void Suite::measureStartUp()
             parts << QStringLiteral("%1 %2").arg(name).arg(ms, 0, 'f', 1);
         return parts.join(QStringLiteral(", "));
     };
-    f.note += QStringLiteral("; stage ends, median ms since launch: ours ") + stageText(ourStages)
-        + QStringLiteral("; floor ") + stageText(floorStages);
+    f.note += QStringLiteral("; stage ends, median ms since launch: ours ") + stageText(ourStages) +
+              QStringLiteral("; floor ") + stageText(floorStages);
     f.finish();
     figures.push_back(f);
 }
@@ -506,8 +501,7 @@ qint64 readRowsNs(const QString& dbFile, size_t* rowCount)
     std::vector<std::array<std::string, 7>> rows;
     Sqlite db(dbFile);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db.handle, "SELECT ID,kemu,tihao,tihaoid,lujing,keyong,usetime FROM tiku", -1, &select,
-                       nullptr);
+    sqlite3_prepare_v2(db.handle, "SELECT ID,kemu,tihao,tihaoid,lujing,keyong,usetime FROM tiku", -1, &select, nullptr);
     while (select && sqlite3_step(select) == SQLITE_ROW) {
         std::array<std::string, 7> row;
         for (int c = 0; c < 7; ++c) {
@@ -691,8 +685,7 @@ void Suite::measureImport()
         std::vector<std::array<QByteArray, 3>> rows;
         for (const QString& path : files) {
             const QString stem = path.section(QLatin1Char('/'), -1).chopped(4);
-            rows.push_back({stem.toUtf8(), stem.right(2).toUtf8(),
-                            QDir(dir).relativeFilePath(path).toUtf8()});
+            rows.push_back({stem.toUtf8(), stem.right(2).toUtf8(), QDir(dir).relativeFilePath(path).toUtf8()});
         }
         const QByteArray kemu = subject.toUtf8();
         const qint64 floorStart = monotonicNs();
@@ -700,8 +693,8 @@ void Suite::measureImport()
             Sqlite db(floorFile);
             db.exec("BEGIN");
             sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db.handle, "INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES (?,?,?,?)", -1,
-                               &insert, nullptr);
+            sqlite3_prepare_v2(db.handle, "INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES (?,?,?,?)", -1, &insert,
+                               nullptr);
             for (const auto& row : rows) {
                 sqlite3_bind_text(insert, 1, kemu.constData(), int(kemu.size()), SQLITE_STATIC);
                 sqlite3_bind_text(insert, 2, row[0].constData(), int(row[0].size()), SQLITE_STATIC);
@@ -794,8 +787,8 @@ void Suite::measurePaging()
     bank->enter();
     bank->questionView()->selectRow(0);
     appState().imageToShow = bank->cellText(0, 4);
-    auto preview = std::make_unique<bank::PreviewWindow>(bank->rowCount(), 0,
-                                                         [bank](int r) { return bank->cellText(r, 4); });
+    auto preview =
+        std::make_unique<bank::PreviewWindow>(bank->rowCount(), 0, [bank](int r) { return bank->cellText(r, 4); });
     preview->show();
     PictureBox* box = preview->pictureBox();
     if (!waitForPaint(box) || box->image().isNull()) {
@@ -985,8 +978,8 @@ void Suite::measureMemory()
                             "on a 6000x4000 picture and painted; floor: the bare Qt program at its first frame");
     const QString self = QCoreApplication::applicationFilePath();
     for (int run = 0; run < 3; ++run) {
-        const ChildResult ours = runChild(
-            self, {QStringLiteral("--child-memory"), runDir(QStringLiteral("bank100k")), m_photos.value(0)});
+        const ChildResult ours =
+            runChild(self, {QStringLiteral("--child-memory"), runDir(QStringLiteral("bank100k")), m_photos.value(0)});
         const ChildResult floor = runChild(m_floorProgram, {});
         if (!ours.ok || !floor.ok) {
             f.skip(QStringLiteral("not measured: ") + (ours.ok ? floor.error : ours.error));
@@ -1029,8 +1022,8 @@ void printTable(const std::vector<Figure>& figures, const QString& environment)
         if (std::isfinite(f.target))
             target = difference ? QStringLiteral("<=+") + number(f.target, 0) + QStringLiteral(" MB")
                                 : QStringLiteral("<=") + number(f.target, 2) + QStringLiteral("x");
-        const QString verdict = std::isfinite(f.target) ? (f.met ? QStringLiteral("yes") : QStringLiteral("NO"))
-                                                        : QStringLiteral("(info)");
+        const QString verdict =
+            std::isfinite(f.target) ? (f.met ? QStringLiteral("yes") : QStringLiteral("NO")) : QStringLiteral("(info)");
         if (std::isfinite(f.target)) {
             ++measured;
             met += f.met ? 1 : 0;
