@@ -47,6 +47,9 @@ std::unique_ptr<MainWindow> TestRun::makeWindow(bool startUp)
     auto window = std::make_unique<MainWindow>();
     if (startUp)
         window->startUp();
+    // The program builds the pages right after the first frame; tests that
+    // look controls up by name need them at once.
+    window->bankPage();
     return window;
 }
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -102,21 +103,11 @@ void MainWindow::buildFrame()
     // The empty page area does not drag the window.
     m_pages->setAttribute(Qt::WA_NoMousePropagation);
     m_home = new HomePage(m_pages);
-    m_bank = new BankPage(this, m_pages);
-    m_draw = new DrawPage(this, m_pages);
-    m_edit = new EditPage(this, m_pages);
-    m_settings = new SettingsPage(this, m_pages);
-    auto* components = new QWidget(m_pages); // holds no visible controls; never shown
-    components->setObjectName(QStringLiteral("组件管理"));
-    const QList<QWidget*> pages{m_home, m_bank, m_draw, m_edit, m_settings, components};
-    const QStringList captions{QStringLiteral("系统主页"), QStringLiteral("题库管理"), QStringLiteral("抽题管理"),
-                               QStringLiteral("题目添加"), QStringLiteral("系统设置"), QStringLiteral("组件管理")};
-    for (int i = 0; i < pages.size(); ++i) {
-        if (pages[i]->objectName().isEmpty())
-            pages[i]->setObjectName(captions[i]);
-        pages[i]->setWindowTitle(captions[i]);
-        m_pages->addWidget(pages[i]);
-    }
+    m_home->setObjectName(QStringLiteral("系统主页"));
+    m_pages->addWidget(m_home);
+    // Placeholders keep the page indexes until the real pages are built.
+    for (int i = BankPageIndex; i <= ComponentsPageIndex; ++i)
+        m_pages->addWidget(new QWidget(m_pages));
     m_pages->setCurrentIndex(HomePageIndex);
 
     auto* statusBar = new QLabel(frame);
@@ -144,11 +135,39 @@ void MainWindow::buildFrame()
     m_back->raise();
     connect(m_back, &QPushButton::clicked, this, &MainWindow::goBack);
 
-    connect(m_home->bankButton(), &QPushButton::clicked, m_bank, &BankPage::enter);
-    connect(m_home->drawButton(), &QPushButton::clicked, m_draw, &DrawPage::enter);
-    connect(m_home->settingsButton(), &QPushButton::clicked, m_settings, &SettingsPage::enter);
+    connect(m_home->bankButton(), &QPushButton::clicked, this, [this] { bankPage()->enter(); });
+    connect(m_home->drawButton(), &QPushButton::clicked, this, [this] { drawPage()->enter(); });
+    connect(m_home->settingsButton(), &QPushButton::clicked, this, [this] { settingsPage()->enter(); });
     connect(m_home->resetBankButton(), &QPushButton::clicked, this, [] { bank::resetBank(); });
     connect(m_home->initSystemButton(), &QPushButton::clicked, this, [] { bank::initializeSystem(); });
+}
+
+void MainWindow::ensurePages()
+{
+    if (m_pagesBuilt)
+        return;
+    // Set before any constructor runs, so a page that asks for another one
+    // while being built gets what exists instead of recursing.
+    m_pagesBuilt = true;
+    m_bank = new BankPage(this, m_pages);
+    m_draw = new DrawPage(this, m_pages);
+    m_edit = new EditPage(this, m_pages);
+    m_settings = new SettingsPage(this, m_pages);
+    auto* components = new QWidget(m_pages); // holds no visible controls; never shown
+    const QList<QWidget*> pages{m_bank, m_draw, m_edit, m_settings, components};
+    const QStringList captions{QStringLiteral("题库管理"), QStringLiteral("抽题管理"), QStringLiteral("题目添加"),
+                               QStringLiteral("系统设置"), QStringLiteral("组件管理")};
+    const int current = m_pages->currentIndex();
+    for (int i = 0; i < pages.size(); ++i) {
+        if (pages[i]->objectName().isEmpty())
+            pages[i]->setObjectName(captions[i]);
+        QWidget* placeholder = m_pages->widget(BankPageIndex + i);
+        m_pages->removeWidget(placeholder);
+        delete placeholder;
+        m_pages->insertWidget(BankPageIndex + i, pages[i]);
+    }
+    m_pages->setCurrentIndex(current);
+    applyBackgroundControls();
 }
 
 void MainWindow::startUp()
@@ -183,11 +202,20 @@ void MainWindow::loadConfig()
     rs.readBool(QStringLiteral("chuangkou"), config.chuangkou);
     rs.readBool(QStringLiteral("chongfu"), config.chongfu);
     db::closeAll();
+    m_configLoaded = true;
+    applyBackgroundControls();
+}
 
+void MainWindow::applyBackgroundControls()
+{
+    // Pages built after the last load get the state that load would have set.
+    if (!m_configLoaded || !m_draw)
+        return;
+    const bool use = appState().config.useimage;
     QPushButton* background = m_draw->backgroundButton();
-    background->setVisible(config.useimage);
-    background->setEnabled(config.useimage);
-    m_settings->backgroundPathEdit()->setEnabled(config.useimage);
+    background->setVisible(use);
+    background->setEnabled(use);
+    m_settings->backgroundPathEdit()->setEnabled(use);
 }
 
 QString MainWindow::dateLabelText()
@@ -244,6 +272,10 @@ bool MainWindow::startsDrag(QObject* watched) const
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        if (watched == this && !m_pagesBuilt)
+            QTimer::singleShot(0, this, &MainWindow::ensurePages);
+        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || !startsDrag(watched))

@@ -38,11 +38,13 @@ public:
     void goBack();
     void goHome();
 
+    // Only the Home page is built before the first frame; the other pages are
+    // built on first use or right after the first frame, whichever is first.
     HomePage* homePage() const { return m_home; }
-    BankPage* bankPage() const { return m_bank; }
-    DrawPage* drawPage() const { return m_draw; }
-    EditPage* editPage() const { return m_edit; }
-    SettingsPage* settingsPage() const { return m_settings; }
+    BankPage* bankPage() { return ensurePages(), m_bank; }
+    DrawPage* drawPage() { return ensurePages(), m_draw; }
+    EditPage* editPage() { return ensurePages(), m_edit; }
+    SettingsPage* settingsPage() { return ensurePages(), m_settings; }
     QPushButton* backButton() const { return m_back; }
     QLabel* dateLabel() const { return m_dateLabel; }
 
@@ -54,6 +56,8 @@ protected:
 
 private:
     void buildFrame();
+    void ensurePages();
+    void applyBackgroundControls();
     bool startsDrag(QObject* widget) const;
 
     QStackedWidget* m_pages = nullptr;
@@ -64,6 +68,8 @@ private:
     SettingsPage* m_settings = nullptr;
     QPushButton* m_back = nullptr;
     QLabel* m_dateLabel = nullptr;
+    bool m_pagesBuilt = false;
+    bool m_configLoaded = false; // loadConfig reached the background controls
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -10,8 +10,20 @@
 #include <QTranslator>
 #include <QWidget>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 void prepareApplication(QApplication& app)
 {
+#if defined(__GLIBC__)
+    // A reload of a large bank frees and allocates some 100 MB at once; keep
+    // freed memory for the next reload instead of handing it back to the
+    // system and faulting it in again.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+
     // The design's faces, with whatever CJK face this machine has instead.
     const QStringList cjk{QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
