@@ -102,6 +102,7 @@ private slots:
     void drawAndView_data();
     void drawAndView();
     void restoreDuringDraw();
+    void viewerGetsThePictureDecodedDuringTheDraw();
     void subjectChangeDuringDraw_data();
     void subjectChangeDuringDraw();
 };
@@ -233,6 +234,38 @@ void TestDrawPage::restoreDuringDraw()
     QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文02"));
     QVERIFY(f.start()->isEnabled()); // the draw's end lets the rebuilt pool be drawn from
     QVERIFY(!f.page()->isDrawing());
+    QVERIFY(f.page()->prefetchedPath().isEmpty());
+}
+
+void TestDrawPage::viewerGetsThePictureDecodedDuringTheDraw()
+{
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.enterPage();
+    QVERIFY(f.page()->prefetchedPath().isEmpty());
+
+    // Tick 1 draws the second question; its picture is decoded ahead.
+    f.fixSeed();
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文02_102.jpg"));
+    QTest::mouseClick(f.restore(), Qt::LeftButton);
+    QVERIFY(f.page()->prefetchedPath().isEmpty());
+
+    // Tick 2 draws the first: the viewer shows it, not the one drawn before.
+    f.clock.setTickCount(2);
+    randomSource().setSeedOffset(0);
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文01"));
+    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文01_101.jpg"));
+    QSize pictureShown;
+    whenViewerOpens(this, [&pictureShown](ViewerWindow* viewer) {
+        pictureShown = viewer->pictureBox()->naturalSize();
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+    QCOMPARE(pictureShown, QSize(101, 50));
+    QVERIFY(f.page()->prefetchedPath().isEmpty());
 }
 
 void TestDrawPage::subjectChangeDuringDraw_data()
@@ -272,6 +305,8 @@ void TestDrawPage::subjectChangeDuringDraw()
     QCOMPARE(f.number()->text(), QStringLiteral("02号题"));
     QVERIFY(f.view()->isEnabled());
     QCOMPARE(f.start()->isEnabled(), otherUsed < 3);
+    // The drawn picture stays decoded for View, as the number stays.
+    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文02_102.jpg"));
 }
 
 QTEST_MAIN(TestDrawPage)

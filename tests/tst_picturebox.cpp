@@ -6,8 +6,10 @@
 #include "draw/PictureBox.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 // A small real JPEG whose frame header is patched to claim other dimensions.
@@ -60,6 +62,7 @@ private slots:
     void smallPictureAtNaturalSizeCentred();
     void largePhotoDecodedAtDisplaySize();
     void growingBoxDecodesMorePixels();
+    void fullDecodesOnTwoThreads();
     void brokenFileShowsWhite_data();
     void brokenFileShowsWhite();
 };
@@ -106,14 +109,11 @@ void TestPictureBox::largePhotoDecodedAtDisplaySize()
     // A full decode of 8000x6000 needs 192 MB, past Qt's default limit.
     TestRun run;
     const QString path = run.makePicture(QStringLiteral("photo.jpg"), QSize(8000, 6000), Qt::darkGreen);
-    const int limitBefore = QImageReader::allocationLimit();
-
     const QImage shown = picture::loadForDisplay(path, QSize(1364, 730));
     QCOMPARE(shown.size(), QSize(973, 730));
 
     const QImage whole = picture::loadWhole(path);
     QCOMPARE(whole.size(), QSize(8000, 6000));
-    QCOMPARE(QImageReader::allocationLimit(), limitBefore);
 
     PictureBox box;
     box.resize(1364, 730);
@@ -137,6 +137,31 @@ void TestPictureBox::growingBoxDecodesMorePixels()
     box.resize(3000, 1500);
     QCOMPARE(box.image().size(), QSize(2000, 1000));
     QCOMPARE(box.pictureRect(), QRect(500, 250, 2000, 1000));
+}
+
+void TestPictureBox::fullDecodesOnTwoThreads()
+{
+    // Qt's allocation limit is one setting for the whole process: small
+    // decodes on a worker (the preview's neighbours) must not take away what
+    // a large one on the UI thread needs. 6000x6000 needs 144 MB, past Qt's
+    // default limit.
+    TestRun run;
+    const QString large = run.makePicture(QStringLiteral("square.jpg"), QSize(6000, 6000), Qt::darkRed);
+    const QByteArray small = readFile(run.makePicture(QStringLiteral("small.jpg"), QSize(16, 16)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> smallFailed{0};
+    std::thread worker([&] {
+        while (!stop)
+            smallFailed += picture::decode(small, QSize(8, 8)).isNull() ? 1 : 0;
+    });
+    int largeDecoded = 0;
+    constexpr int kRounds = 8;
+    for (int i = 0; i < kRounds; ++i)
+        largeDecoded += picture::loadWhole(large).isNull() ? 0 : 1;
+    stop = true;
+    worker.join();
+    QCOMPARE(largeDecoded, kRounds);
+    QCOMPARE(smallFailed.load(), 0);
 }
 
 void TestPictureBox::brokenFileShowsWhite_data()

@@ -72,6 +72,7 @@ private slots:
     void zoomSteps_data();
     void zoomSteps();
     void zoomStartsAfreshEachOpening();
+    void quickPagingShowsTheRightPicture();
     void drag();
     void closesWithoutQuestion_data();
     void closesWithoutQuestion();
@@ -233,6 +234,61 @@ void TestPreview::zoomStartsAfreshEachOpening()
     QCOMPARE(second->pictureBox()->size(), opening);
     second->previewZoomOut();
     QCOMPARE(second->pictureBox()->size(), opening);
+}
+
+void TestPreview::quickPagingShowsTheRightPicture()
+{
+    // Photos large enough to be still decoding on the worker when the next
+    // key arrives; rows 3 and 4 share one file.
+    TestRun run;
+    QStringList rows;
+    for (int i = 0; i < 4; ++i) {
+        const QString stored = QStringLiteral("题库/语文0%1.jpg").arg(i + 1);
+        run.makePicture(stored, QSize(3000, 2000), kColours[i]);
+        rows << stored;
+    }
+    rows << rows.last();
+    const auto rowShown = [](const bank::PreviewWindow& window) {
+        const QImage& image = window.pictureBox()->image();
+        if (image.isNull())
+            return -1;
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+        for (int i = 0; i < 4; ++i) {
+            const QColor k = kColours[i];
+            if (qAbs(c.red() - k.red()) < 40 && qAbs(c.green() - k.green()) < 40 && qAbs(c.blue() - k.blue()) < 40)
+                return i;
+        }
+        return -2;
+    };
+    const auto decodedForBox = [](const bank::PreviewWindow& window) {
+        const PictureBox* box = window.pictureBox();
+        return box->image().size() == picture::displayRect(box->naturalSize(), box->size()).size();
+    };
+    auto window = openWindow(rows, 0);
+
+    QList<int> seen;
+    for (const char key : QByteArrayLiteral("RRLRRRLL")) {
+        QTest::keyClick(window.get(), key == 'R' ? Qt::Key_Right : Qt::Key_Left);
+        seen << rowShown(*window);
+        QVERIFY(decodedForBox(*window));
+    }
+    QCOMPARE(seen, (QList<int>{1, 2, 1, 2, 3, 3, 3, 2})); // the fifth row shows the fourth's file
+    QCOMPARE(window->previewIndex(), 2);
+
+    // Pictures decoded ahead for the smaller box are not shown in the zoomed one.
+    window->previewZoomIn();
+    window->previewZoomIn();
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QCOMPARE(rowShown(*window), 1);
+    QVERIFY(decodedForBox(*window));
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QCOMPARE(rowShown(*window), 2);
+    QVERIFY(decodedForBox(*window));
+
+    // What is held: the picture on show and those a step away, nothing more.
+    const QString dir = run.runDir();
+    QCOMPARE(window->prefetchedPaths(),
+             (QStringList{dir + rows[2], dir + rows[3], dir + rows[1]}));
 }
 
 void TestPreview::drag()

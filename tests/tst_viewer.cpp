@@ -36,6 +36,8 @@ private slots:
     void escClosesWithoutAsking();
     void clockCountsOnAMonotonicClock();
     void toggleSwitchesLayouts();
+    void prefetchedPictureOnlyWhenItMatches_data();
+    void prefetchedPictureOnlyWhenItMatches();
 
 private:
     std::unique_ptr<TestRun> m_run;
@@ -206,6 +208,42 @@ void TestViewer::toggleSwitchesLayouts()
     QCOMPARE(viewer.geometry(), screen);
     QCOMPARE(clockLabel->size(), QSize(200, 50));
     QCOMPARE(viewer.clockPointSize(), 36);
+}
+
+void TestViewer::prefetchedPictureOnlyWhenItMatches_data()
+{
+    QTest::addColumn<QString>("prefetch"); // what was decoded ahead
+    QTest::addColumn<bool>("marked");      // the viewer shows the prefetched marker
+    QTest::newRow("same file, same box") << QStringLiteral("same") << true;
+    QTest::newRow("another file") << QStringLiteral("other file") << false;
+    QTest::newRow("another box size") << QStringLiteral("other box") << false;
+    QTest::newRow("nothing") << QStringLiteral("none") << false;
+    QTest::newRow("on the worker") << QStringLiteral("worker") << false;
+}
+
+void TestViewer::prefetchedPictureOnlyWhenItMatches()
+{
+    QFETCH(QString, prefetch);
+    QFETCH(bool, marked);
+    const QString file = m_run->makePicture(QStringLiteral("题库/语文01.jpg"), QSize(120, 90));
+    const QSize box = ViewerWindow::openingPictureSize();
+    // A marker of a size no file here has, to tell the prefetched picture apart.
+    picture::Decoded marker{file, box, QImage(30, 20, QImage::Format_RGB32), QSize(30, 20)};
+    marker.image.fill(Qt::red);
+    if (prefetch == QLatin1String("other file"))
+        marker.path = m_run->runDir() + QStringLiteral("题库/语文02.jpg");
+    else if (prefetch == QLatin1String("other box"))
+        marker.boxSize = box / 2;
+
+    picture::Prefetcher worker;
+    picture::PendingPicture pending;
+    if (prefetch == QLatin1String("worker"))
+        pending = worker.start(file, box);
+    else if (prefetch != QLatin1String("none"))
+        pending = picture::PendingPicture::ready(marker);
+    ViewerWindow viewer(file, std::move(pending));
+    QCOMPARE(viewer.pictureBox()->size(), box);
+    QCOMPARE(viewer.pictureBox()->naturalSize(), marked ? QSize(30, 20) : QSize(120, 90));
 }
 
 QTEST_MAIN(TestViewer)

@@ -14,10 +14,15 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace bank {
 namespace {
 constexpr int kPathColumn = 4;
 constexpr int kTitleBarHeight = 36;
+// The largest box whose neighbouring pictures are decoded ahead (a picture
+// decoded for it takes up to this much memory).
+constexpr qint64 kPrefetchBoxBytes = qint64(48) * 1024 * 1024;
 
 void openWith(BankPage* page, int row)
 {
@@ -134,7 +139,8 @@ PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString
     connect(previous, &QPushButton::clicked, this, &PreviewWindow::previewPrevious);
     connect(next, &QPushButton::clicked, this, &PreviewWindow::previewNext);
 
-    m_picture->loadPicture(picture::resolve(appState().imageToShow));
+    showPicture(picture::resolve(appState().imageToShow));
+    prefetchAround(m_index);
 }
 
 PreviewWindow::~PreviewWindow()
@@ -146,7 +152,64 @@ PreviewWindow::~PreviewWindow()
 void PreviewWindow::showRow(int row)
 {
     appState().imageToShow = m_rowPath(row);
-    m_picture->loadPicture(picture::resolve(appState().imageToShow));
+    showPicture(picture::resolve(appState().imageToShow));
+    prefetchAround(row);
+}
+
+void PreviewWindow::showPicture(const QString& path)
+{
+    const QSize box = m_picture->size();
+    picture::Decoded decoded;
+    const auto cached = std::find_if(m_cache.begin(), m_cache.end(),
+                                     [&](const picture::PendingPicture& p) { return p.matches(path, box); });
+    if (cached != m_cache.end())
+        decoded = cached->take(); // waits only if its decode is still running
+    else
+        decoded = picture::decodeFile(path, box);
+    m_picture->showDecoded(decoded);
+    if (cached != m_cache.end())
+        *cached = picture::PendingPicture::ready(std::move(decoded));
+    else
+        m_cache.push_back(picture::PendingPicture::ready(std::move(decoded)));
+}
+
+void PreviewWindow::prefetchAround(int row)
+{
+    const QSize box = m_picture->size();
+    const auto find = [&box](std::vector<picture::PendingPicture>& in, const QString& path) {
+        return std::find_if(in.begin(), in.end(),
+                            [&](const picture::PendingPicture& p) { return p.matches(path, box); });
+    };
+    std::vector<picture::PendingPicture> kept;
+    // The picture on show stays for paging back (the box itself decodes it
+    // again when a zoom outgrows it).
+    if (const auto shown = find(m_cache, picture::resolve(appState().imageToShow)); shown != m_cache.end())
+        kept.push_back(std::move(*shown));
+    // Deep in a zoom each picture is large: paging then decodes on demand
+    // rather than hold three of them.
+    if (qint64(box.width()) * box.height() * 4 <= kPrefetchBoxBytes) {
+        for (const int next : {row + 1, row - 1}) { // Right is pressed more often than Left
+            if (next < 0 || next >= m_count)
+                continue;
+            const QString path = picture::resolve(m_rowPath(next));
+            if (find(kept, path) != kept.end()) // two rows may share a file
+                continue;
+            if (const auto held = find(m_cache, path); held != m_cache.end())
+                kept.push_back(std::move(*held));
+            else
+                kept.push_back(m_prefetcher.start(path, box));
+        }
+    }
+    m_cache = std::move(kept); // what is left over is given up
+}
+
+QStringList PreviewWindow::prefetchedPaths() const
+{
+    QStringList paths;
+    for (const picture::PendingPicture& p : m_cache)
+        if (p.boxSize() == m_picture->size())
+            paths << p.path();
+    return paths;
 }
 
 void PreviewWindow::previewPrevious()
@@ -173,6 +236,7 @@ void PreviewWindow::previewZoomIn()
 {
     ++m_zoomSteps;
     m_picture->resize(zoomedIn(m_picture->size()));
+    prefetchAround(m_index);
 }
 
 void PreviewWindow::previewZoomOut()
@@ -183,6 +247,7 @@ void PreviewWindow::previewZoomOut()
     }
     --m_zoomSteps;
     m_picture->resize(zoomedOut(m_picture->size()));
+    prefetchAround(m_index);
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)

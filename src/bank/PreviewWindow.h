@@ -3,11 +3,14 @@
 // order with buttons and the Left and Right arrow keys, zoomed by a tenth per
 // step and dragged with the mouse. It reads the list, never the database.
 
+#include "draw/PicturePrefetch.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
 class BankPage;
 class PictureBox;
@@ -50,6 +53,9 @@ public:
     int previewIndex() const { return m_index; }
     int zoomSteps() const { return m_zoomSteps; }
     PictureBox* pictureBox() const { return m_picture; }
+    // Files held decoded or being decoded for the current box size: the
+    // picture shown and those a step away.
+    QStringList prefetchedPaths() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +64,10 @@ protected:
 
 private:
     void showRow(int row);
+    void showPicture(const QString& path);
+    // Decodes the rows beside the current one in the background, keeping the
+    // picture on show for paging back, and drops the rest.
+    void prefetchAround(int row);
     bool dragPicture(QEvent* event);
 
     std::function<QString(int)> m_rowPath;
@@ -66,6 +76,8 @@ private:
     int m_zoomSteps = 0; // zoom-in steps not yet undone, counted per opening
     QWidget* m_frame = nullptr;
     PictureBox* m_picture = nullptr;
+    picture::Prefetcher m_prefetcher;
+    std::vector<picture::PendingPicture> m_cache; // at most 3, keyed by path and box size
     bool m_keysTaken = false;
     bool m_dragging = false;
     QPoint m_dragStartMouse; // in the frame's coordinates

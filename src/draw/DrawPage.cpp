@@ -111,6 +111,10 @@ void DrawPage::buildPool()
     const PoolQuery found = pool::query(currentSubject());
     m_start->setEnabled(false);
     m_view->setEnabled(false);
+    // With View off the drawn picture cannot be asked for any more; a draw
+    // under way keeps its picture, as it keeps its number.
+    if (!m_drawing)
+        m_prefetch.discard();
     bool startWanted = false;
     if (found.total != 0) {
         m_pool = found.entries;
@@ -134,6 +138,7 @@ void DrawPage::restoreDraw()
     setNumberPointSize(72);
     m_number->hide();
     m_stopFlag = true;
+    m_prefetch.discard();
     QPointer<DrawPage> alive(this);
     pauseProcessingEvents(100);
     if (!alive)
@@ -164,6 +169,9 @@ void DrawPage::startDraw()
     const QString drawnNumber = pool::numberText(drawn.number, width);
     const QString subject = currentSubject();
     const QString suffix = QStringLiteral("号题");
+    // The viewer's picture decodes on a worker while the numbers roll, so
+    // View shows it at once.
+    m_prefetch = m_prefetcher.start(picture::resolve(drawn.path), ViewerWindow::openingPictureSize());
 
     for (int i = 1; i <= 30; ++i) {
         // A subject change inside a pause may have left a pool of another
@@ -216,7 +224,7 @@ void DrawPage::viewDrawnQuestion()
         db::closeAll();
     }
 
-    ViewerWindow viewer(state.imageToShow);
+    ViewerWindow viewer(state.imageToShow, std::move(m_prefetch));
     connect(&viewer, &ViewerWindow::willBeDestroyed, this, [this] {
         buildPool();
         restoreDraw();

@@ -4,6 +4,7 @@
 // so Restore and a subject change can run inside it.
 
 #include "draw/DrawPool.h"
+#include "draw/PicturePrefetch.h"
 
 #include <QWidget>
 
@@ -38,6 +39,9 @@ public:
     bool isDrawing() const { return m_drawing; }
     QString drawnLabel() const { return m_drawnLabel; }
     const PoolEntry& drawnEntry() const { return m_drawnEntry; }
+    // The file the drawn question's picture is being decoded from for the
+    // viewer; empty when nothing is waiting for View.
+    QString prefetchedPath() const { return m_prefetch.path(); }
 
 private:
     QString currentSubject() const;
@@ -63,4 +67,7 @@ private:
     bool m_drawing = false;
     bool m_rebuiltDuringDraw = false;
     bool m_startAfterDraw = false;
+
+    picture::Prefetcher m_prefetcher;
+    picture::PendingPicture m_prefetch;
 };

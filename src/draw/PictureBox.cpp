@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <mutex>
 
 namespace picture {
 namespace {
@@ -99,21 +100,18 @@ QSize shrunkToBudget(const QSize& size)
     return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
 }
 
-// Qt's allocation limit is global; raise it for one read only.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(qint64 bytes) : m_previous(QImageReader::allocationLimit())
-    {
-        const qint64 megabytes = qMin(bytes, kMaxDecodeBytes) / (1024 * 1024) + 16;
-        QImageReader::setAllocationLimit(int(qMax<qint64>(m_previous, megabytes)));
-    }
-    ~AllocationLimit() { QImageReader::setAllocationLimit(m_previous); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-
-private:
-    int m_previous;
-};
+// Qt's allocation limit is one setting for the whole process, read by every
+// decode on every thread, so it is raised once, to the budget of one picture,
+// and never lowered again; the guards in decode() keep each read within it.
+void allowPictureBudget()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int megabytes = int(kMaxDecodeBytes / (1024 * 1024) + 16);
+        if (QImageReader::allocationLimit() < megabytes)
+            QImageReader::setAllocationLimit(megabytes);
+    });
+}
 } // namespace
 
 QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
@@ -141,12 +139,9 @@ QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
     if (scaledDecode)
         reader.setScaledSize(target);
 
-    QImage image;
-    {
-        // A full decode of a phone photo passes Qt's default limit of 128 MB.
-        AllocationLimit limit(qint64(size.width()) * size.height() * 4);
-        image = reader.read();
-    }
+    // A full decode of a phone photo passes Qt's default limit of 128 MB.
+    allowPictureBudget();
+    QImage image = reader.read();
     if (image.isNull())
         return QImage();
     if (image.size() != target)
@@ -154,6 +149,15 @@ QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
     if (natural)
         *natural = size;
     return image;
+}
+
+Decoded decodeFile(const QString& path, const QSize& boxSize)
+{
+    Decoded decoded{path, boxSize, QImage(), QSize()};
+    decoded.image = decode(text::readWholeFile(path), boxSize, &decoded.natural);
+    if (decoded.image.isNull())
+        decoded.natural = QSize();
+    return decoded;
 }
 
 QImage loadForDisplay(const QString& path, const QSize& boxSize)
@@ -194,11 +198,14 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 
 void PictureBox::loadPicture(const QString& path)
 {
-    m_path = path;
-    m_naturalSize = QSize();
-    m_image = picture::decode(text::readWholeFile(path), size(), &m_naturalSize);
-    if (m_image.isNull())
-        m_naturalSize = QSize();
+    showDecoded(picture::decodeFile(path, size()));
+}
+
+void PictureBox::showDecoded(const picture::Decoded& decoded)
+{
+    m_path = decoded.path;
+    m_image = decoded.image;
+    m_naturalSize = decoded.image.isNull() ? QSize() : decoded.natural;
     update();
 }
 

@@ -9,6 +9,15 @@
 #include <QWidget>
 
 namespace picture {
+// A picture file decoded for a box of boxSize. image is null for a file that
+// is missing or broken; natural is the picture's own size.
+struct Decoded {
+    QString path;
+    QSize boxSize;
+    QImage image;
+    QSize natural;
+};
+
 // Decodes a picture file for display in a box of boxSize: a large JPEG is
 // decoded directly at the size it will be shown. A file that is missing, not
 // a picture, truncated or of absurd dimensions gives a null image.
@@ -18,6 +27,8 @@ QImage loadForDisplay(const QString& path, const QSize& boxSize);
 QImage loadWhole(const QString& path);
 // The same from bytes already read; natural receives the picture's own size.
 QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural = nullptr);
+// Reads and decodes path for boxSize. Safe on any thread: it touches no widget.
+Decoded decodeFile(const QString& path, const QSize& boxSize);
 // The rectangle the display rule gives a picture of imageSize in boxSize.
 QRect displayRect(const QSize& imageSize, const QSize& boxSize);
 } // namespace picture
@@ -29,6 +40,9 @@ public:
 
     // Loads path (already resolved) for the box's current size.
     void loadPicture(const QString& path);
+    // Shows a picture decoded elsewhere (on a worker thread) for this box;
+    // a box grown past it later decodes its file again.
+    void showDecoded(const picture::Decoded& decoded);
     void setImage(const QImage& image);
     void clear();
     const QImage& image() const { return m_image; }

@@ -36,7 +36,7 @@ QRect primaryScreenRect()
 }
 } // namespace
 
-ViewerWindow::ViewerWindow(const QString& imagePath) : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
+ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched) : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ViewerWindow"));
     setWindowTitle(QStringLiteral("最小化——Tarvin抽题系统"));
@@ -104,9 +104,18 @@ ViewerWindow::ViewerWindow(const QString& imagePath) : QDialog(nullptr, Qt::Wind
     m_toggle->setVisible(config.chuangkou);
     m_toggleLink->setVisible(config.chuangkou);
     applyFullScreenLayout();
-    m_picture->loadPicture(imagePath);
+    if (prefetched.matches(imagePath, m_picture->size()))
+        m_picture->showDecoded(prefetched.take());
+    else
+        m_picture->loadPicture(imagePath);
     m_startMs = Clock::instance().monotonicMs();
     m_timer->start();
+}
+
+QSize ViewerWindow::openingPictureSize()
+{
+    // The clock does not move the picture box.
+    return viewer::fullScreenLayout(primaryScreenRect(), {QSize(), 0}, 0).picture.size();
 }
 
 void ViewerWindow::setClockPoints(int points)

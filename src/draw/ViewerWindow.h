@@ -4,6 +4,8 @@
 // minimized. Modal, without a parent: the caller's exec() returns after it
 // has closed and willBeDestroyed has been handled.
 
+#include "draw/PicturePrefetch.h"
+
 #include <QDialog>
 
 class ClickLabel;
@@ -17,7 +19,13 @@ class ViewerWindow : public QDialog {
     Q_OBJECT
 public:
     // Reads jishi and chuangkou of the configuration; imagePath is resolved.
-    explicit ViewerWindow(const QString& imagePath);
+    // A prefetched picture of the same file for the same box is shown as it
+    // is; anything else is decoded here.
+    explicit ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched = {});
+
+    // The picture box's size when the viewer opens (full screen on the
+    // primary screen), for decoding before it exists.
+    static QSize openingPictureSize();
 
     void applyFullScreenLayout();
     void applyWindowedLayout();
