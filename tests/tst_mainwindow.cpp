@@ -139,8 +139,10 @@ void TestMainWindow::dateLabel_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("expected");
     QTest::newRow("friday") << QDateTime(QDate(2024, 1, 5), QTime(9, 30, 1)) << QStringLiteral("2024年1月5日 星期五");
-    QTest::newRow("sunday midnight") << QDateTime(QDate(2026, 12, 13), QTime(0, 0)) << QStringLiteral("2026年12月13日 星期日");
-    QTest::newRow("saturday late") << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)) << QStringLiteral("2026年12月12日 星期六");
+    QTest::newRow("sunday midnight") << QDateTime(QDate(2026, 12, 13), QTime(0, 0))
+                                     << QStringLiteral("2026年12月13日 星期日");
+    QTest::newRow("saturday late") << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59))
+                                   << QStringLiteral("2026年12月12日 星期六");
 }
 
 void TestMainWindow::dateLabel()
@@ -169,8 +171,8 @@ void TestMainWindow::windowAsDesigned()
     QCOMPARE(window->currentPage(), 0);
     QVERIFY(window->backButton()->isHidden());
     QCOMPARE(child<QLabel>(window.get(), "透明标签_标题")->text(), QStringLiteral("Tarvin抽题系统"));
-    for (const char* name : {"超级按钮_题库管理", "超级按钮_抽题管理", "超级按钮_系统设置", "超级按钮_题库初始化",
-                             "超级按钮_系统初始化"})
+    for (const char* name :
+         {"超级按钮_题库管理", "超级按钮_抽题管理", "超级按钮_系统设置", "超级按钮_题库初始化", "超级按钮_系统初始化"})
         QVERIFY2(child<QPushButton>(window.get(), name), name);
 }
 

@@ -287,8 +287,7 @@ void TestPreview::quickPagingShowsTheRightPicture()
 
     // What is held: the picture on show and those a step away, nothing more.
     const QString dir = run.runDir();
-    QCOMPARE(window->prefetchedPaths(),
-             (QStringList{dir + rows[2], dir + rows[3], dir + rows[1]}));
+    QCOMPARE(window->prefetchedPaths(), (QStringList{dir + rows[2], dir + rows[3], dir + rows[1]}));
 }
 
 void TestPreview::drag()

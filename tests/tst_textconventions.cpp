@@ -199,7 +199,8 @@ void TestTextConventions::cuts_data()
     QTest::newRow("whole char") << yuwen << 3 << QStringLiteral("语") << QStringLiteral("文1");
     QTest::newRow("four") << yuwen << 4 << QStringLiteral("语文") << QStringLiteral("文1");
     QTest::newRow("one byte of a char") << QStringLiteral("语文") << 1 << QString() << QString();
-    QTest::newRow("pair kept whole") << kSmile + QStringLiteral("ab") << 3 << kSmile + QStringLiteral("a") << QStringLiteral("ab");
+    QTest::newRow("pair kept whole") << kSmile + QStringLiteral("ab") << 3 << kSmile + QStringLiteral("a")
+                                     << QStringLiteral("ab");
     QTest::newRow("pair left out") << QStringLiteral("a") + kSmile << 2 << QStringLiteral("a") << kSmile;
     QTest::newRow("empty") << QString() << 4 << QString() << QString();
 }

@@ -36,7 +36,8 @@ QRect primaryScreenRect()
 }
 } // namespace
 
-ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched) : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
+ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ViewerWindow"));
     setWindowTitle(QStringLiteral("最小化——Tarvin抽题系统"));
