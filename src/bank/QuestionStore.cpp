@@ -23,11 +23,27 @@ QString numberPartOf(const QString& label)
     return text::rightBytes(label, 2);
 }
 
+namespace {
+// Rows per multi-row statement: one statement compiles once for all of them,
+// which is most of the cost of a row, and stays far below the engine's
+// statement length limit.
+constexpr int kRowsPerStatement = 200;
+
+QString insertHead()
+{
+    return QStringLiteral("INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES ");
+}
+
+QString valuesTuple(const QString& kemu, const QString& tihao, const QString& tihaoid, const QString& lujing)
+{
+    return QStringLiteral("('") + db::quoted(kemu) + QStringLiteral("','") + db::quoted(tihao) + QStringLiteral("','") +
+           db::quoted(tihaoid) + QStringLiteral("','") + db::quoted(lujing) + QStringLiteral("')");
+}
+} // namespace
+
 QString insertStatement(const QString& kemu, const QString& tihao, const QString& tihaoid, const QString& lujing)
 {
-    return QStringLiteral("INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES ('") + db::quoted(kemu) +
-           QStringLiteral("','") + db::quoted(tihao) + QStringLiteral("','") + db::quoted(tihaoid) +
-           QStringLiteral("','") + db::quoted(lujing) + QStringLiteral("')");
+    return insertHead() + valuesTuple(kemu, tihao, tihaoid, lujing);
 }
 
 BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPaths)
@@ -37,15 +53,31 @@ BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPath
         return outcome;
     db::DbConnection& connection = db::connection();
     db::DbTransaction transaction(connection);
-    for (const QString& full : fullPaths) {
-        const QString relative = picture::storedPath(full);
-        // The label is taken from the file name as it is, not trimmed.
-        const QString tihao = labelOf(fileNameOf(relative));
-        const QString statement = insertStatement(subject, tihao, numberPartOf(tihao), text::trimBlanks(relative));
-        if (connection.executeSql(statement))
-            ++outcome.added;
-        else
-            outcome.refused.append(full);
+    for (qsizetype first = 0; first < fullPaths.size(); first += kRowsPerStatement) {
+        const qsizetype end = qMin(first + kRowsPerStatement, fullPaths.size());
+        QStringList tuples;
+        tuples.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i) {
+            const QString relative = picture::storedPath(fullPaths.at(i));
+            // The label is taken from the file name as it is, not trimmed.
+            const QString tihao = labelOf(fileNameOf(relative));
+            tuples.append(valuesTuple(subject, tihao, numberPartOf(tihao), text::trimBlanks(relative)));
+        }
+        // A refused row fails its whole statement and leaves nothing of it;
+        // the rows are then inserted one by one to find the refused ones.
+        // Outside a transaction a failure may follow rows already in, so
+        // rows always go one by one there.
+        if (transaction.isActive() && tuples.size() > 1 &&
+            connection.executeSql(insertHead() + tuples.join(QLatin1Char(',')))) {
+            outcome.added += int(tuples.size());
+            continue;
+        }
+        for (qsizetype i = first; i < end; ++i) {
+            if (connection.executeSql(insertHead() + tuples.at(i - first)))
+                ++outcome.added;
+            else
+                outcome.refused.append(fullPaths.at(i));
+        }
     }
     // Without a transaction (it could not begin) every row already stands on
     // its own; with one, a failed commit keeps none of them.
