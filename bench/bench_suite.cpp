@@ -15,6 +15,7 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/PicturePath.h"
+#include "app/FontWarmUp.h"
 #include "app/Startup.h"
 #include "bank/BankPage.h"
 #include "bank/BatchForm.h"
@@ -1094,6 +1095,7 @@ int childStartUp(int argc, char* argv[])
     const auto stage = [&stages](const char* name) {
         stages += " stage_" + QByteArray(name) + "_ns=" + QByteArray::number(monotonicNs());
     };
+    FontWarmUp fonts;
     QApplication app(argc, argv);
     stage("app");
     prepareApplication(app);
@@ -1103,6 +1105,7 @@ int childStartUp(int argc, char* argv[])
     MainWindow window;
     stage("window");
     window.startUp();
+    fonts.wait();
     stage("startup");
     bench::FirstPaint painted(&window, [&app, &stages] {
         bench::printChildReport(monotonicNs(), bench::peakResidentKb(), stages);

@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/FontWarmUp.h"
 #include "app/Startup.h"
 #include "app/MainWindow.h"
 
@@ -6,12 +7,14 @@
 
 int main(int argc, char* argv[])
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
     prepareApplication(app);
     setRunDirectory(QCoreApplication::applicationDirPath());
 
     MainWindow window;
     window.startUp();
+    fonts.wait();
     showCentred(window);
     return app.exec();
 }
