@@ -90,6 +90,9 @@ QString native(const QString& path)
 class TestEditPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { m_startDir = QDir::currentPath(); }
+    // The single-file dialogs move the current directory; no test inherits it.
+    void cleanup() { QDir::setCurrent(m_startDir); }
     void namingRule_data();
     void namingRule();
     void formsAsDesigned();
@@ -110,6 +113,9 @@ private slots:
     void batchSelectionIsUsedOnce();
     void cancelDiscardsEarlierChoice();
     void batchReportNamesAtMostTen();
+
+private:
+    QString m_startDir;
 };
 
 void TestEditPage::namingRule_data()
@@ -204,6 +210,7 @@ void TestEditPage::addFromChosenFile()
     f.click("超级按钮_添加题目_选择路径");
     QCOMPARE(f.edit("编辑框_添加题目_题目路径")->text(), expectedPath);
     QCOMPARE(f.edit("编辑框_添加题目_题号")->text(), QStringLiteral("语文01"));
+    QCOMPARE(QDir::current().canonicalPath(), QFileInfo(full).canonicalPath());
 
     f.click("超级按钮_添加题目_添加");
     QCOMPARE(f.questions(), (QList<QStringList>{{"语文", "语文01", "01", expectedPath}}));
@@ -479,6 +486,7 @@ void TestEditPage::batchImport()
     f.click("超级按钮_批量导入");
     dialogs::setNextFiles(chosen);
     f.click("超级按钮_批量添加");
+    QCOMPARE(QDir::currentPath(), m_startDir);
     f.click("超级按钮_批量添加_添加");
     const dialogs::ShownMessage shown = dialogs::shownMessages().last();
     QCOMPARE(shown.text, message);
@@ -487,7 +495,7 @@ void TestEditPage::batchImport()
     QCOMPARE(f.questions(), stored);
     QCOMPARE(f.questions(QStringLiteral("keyong")).size(), stored.size());
     QCOMPARE(f.window->bankPage()->rowCount(), stored.size());
-    QVERIFY(f.window->editPage()->batchForm()->selection().isEmpty());
+    QVERIFY(f.window->editPage()->batchForm()->batchSelection().isEmpty());
     QVERIFY(!db::connection().isOpen());
 }
 
@@ -509,10 +517,10 @@ void TestEditPage::cancelDiscardsEarlierChoice()
     f.click("超级按钮_批量导入");
     dialogs::setNextFiles({f.run.makePicture(QStringLiteral("语文01.jpg"))});
     f.click("超级按钮_批量添加");
-    QCOMPARE(f.window->editPage()->batchForm()->selection().size(), 1);
+    QCOMPARE(f.window->editPage()->batchForm()->batchSelection().size(), 1);
     dialogs::setNextFiles({});
     f.click("超级按钮_批量添加");
-    QVERIFY(f.window->editPage()->batchForm()->selection().isEmpty());
+    QVERIFY(f.window->editPage()->batchForm()->batchSelection().isEmpty());
 }
 
 void TestEditPage::batchReportNamesAtMostTen()

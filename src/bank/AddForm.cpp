@@ -27,14 +27,14 @@ AddForm::AddForm(MainWindow* window, QWidget* parent) : QGroupBox(QStringLiteral
     QPushButton* add =
         form::button(this, "超级按钮_添加题目_添加", QStringLiteral("添加题目"), QRect(280, 209, 80, 28));
 
-    connect(choose, &QPushButton::clicked, this, &AddForm::choosePicture);
-    connect(reset, &QPushButton::clicked, this, &AddForm::reset);
+    connect(choose, &QPushButton::clicked, this, &AddForm::chooseAddPicture);
+    connect(reset, &QPushButton::clicked, this, &AddForm::resetAddForm);
     connect(add, &QPushButton::clicked, this, &AddForm::addQuestion);
 }
 
-void AddForm::choosePicture()
+void AddForm::chooseAddPicture()
 {
-    const QString full = dialogs::openFileName(form::pictureDialogTitle(), appState().runDir);
+    const QString full = form::choosePictureFile(appState().runDir);
     if (full.isEmpty())
         return;
     const QString stored = picture::storedPath(full);
@@ -54,13 +54,13 @@ void AddForm::addQuestion()
     dialogs::message(QStringLiteral("添加题目执行情况：") + text::truthText(added), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     if (added) {
-        reset();
+        resetAddForm();
         m_window->bankPage()->reloadQuestionList();
     }
     db::closeAll();
 }
 
-void AddForm::reset()
+void AddForm::resetAddForm()
 {
     m_label->clear();
     m_path->clear();

@@ -16,9 +16,9 @@ public:
 
     QComboBox* subjectCombo() const { return m_subject; }
 
-    void choosePicture(); // ··· : fills the path and the label from the file
+    void chooseAddPicture(); // ··· : fills the path and the label from the file
     void addQuestion();
-    void reset(); // empties both edit boxes; the subject stays
+    void resetAddForm(); // empties both edit boxes; the subject stays
 
 private:
     MainWindow* m_window;

@@ -32,7 +32,7 @@ BatchForm::BatchForm(MainWindow* window, QWidget* parent)
 
 void BatchForm::chooseFiles()
 {
-    m_selection = dialogs::openFileNames(QStringLiteral("批量添加题目"), appState().runDir);
+    m_batchSelection = dialogs::openFileNames(QStringLiteral("批量添加题目"), appState().runDir);
 }
 
 QString BatchForm::reportText(int chosen, int added, const QStringList& refused)
@@ -58,10 +58,10 @@ void BatchForm::importFiles()
 {
     db::openSession();
     const QString subject = text::trimBlanks(m_subject->currentText());
-    const BatchOutcome outcome = insertQuestions(subject, m_selection);
-    dialogs::message(reportText(int(m_selection.size()), outcome.added, outcome.refused), QStringLiteral("提醒"),
+    const BatchOutcome outcome = insertQuestions(subject, m_batchSelection);
+    dialogs::message(reportText(int(m_batchSelection.size()), outcome.added, outcome.refused), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
-    m_selection.clear();
+    m_batchSelection.clear();
     m_window->bankPage()->reloadQuestionList();
     db::closeAll();
 }

@@ -15,7 +15,7 @@ public:
     BatchForm(MainWindow* window, QWidget* parent);
 
     QComboBox* subjectCombo() const { return m_subject; }
-    const QStringList& selection() const { return m_selection; }
+    const QStringList& batchSelection() const { return m_batchSelection; }
 
     void chooseFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
     void importFiles(); // 批量添加: uses the choice once
@@ -26,7 +26,7 @@ public:
 private:
     MainWindow* m_window;
     QComboBox* m_subject = nullptr;
-    QStringList m_selection; // full paths, in the dialog's order
+    QStringList m_batchSelection; // full paths, in the dialog's order
 };
 
 } // namespace bank

@@ -34,9 +34,9 @@ EditForm::EditForm(MainWindow* window, QWidget* parent)
     QPushButton* save =
         form::button(this, "超级按钮_修改题目_修改", QStringLiteral("修改题目"), QRect(280, 229, 80, 28));
 
-    connect(choose, &QPushButton::clicked, this, &EditForm::choosePicture);
-    connect(reset, &QPushButton::clicked, this, &EditForm::reset);
-    connect(save, &QPushButton::clicked, this, &EditForm::save);
+    connect(choose, &QPushButton::clicked, this, &EditForm::chooseEditPicture);
+    connect(reset, &QPushButton::clicked, this, &EditForm::resetEditForm);
+    connect(save, &QPushButton::clicked, this, &EditForm::saveEdit);
 }
 
 void EditForm::selectSubject(const QString& subject)
@@ -50,37 +50,37 @@ void EditForm::selectSubject(const QString& subject)
 
 void EditForm::begin(const QString& subject, const QString& label, const QString& path, const QString& status)
 {
-    m_state.subject = subject;
-    m_state.label = label;
-    m_state.path = path;
+    m_state.editSubject = subject;
+    m_state.editLabel = label;
+    m_state.editPath = path;
     selectSubject(subject);
     if (status == QStringLiteral("可用")) {
-        m_state.available = true;
+        m_state.editAvailable = true;
         m_available->setChecked(true);
     } else if (status == QStringLiteral("不可用")) {
-        m_state.available = false;
+        m_state.editAvailable = false;
         m_available->setChecked(false);
     }
     m_label->setText(label);
     m_path->setText(path);
 }
 
-void EditForm::choosePicture()
+void EditForm::chooseEditPicture()
 {
-    const QString full = dialogs::openFileName(form::pictureDialogTitle(), appState().runDir);
+    const QString full = form::choosePictureFile(appState().runDir);
     if (!full.isEmpty())
         m_path->setText(picture::storedPath(full));
 }
 
-void EditForm::reset()
+void EditForm::resetEditForm()
 {
-    selectSubject(m_state.subject);
-    m_label->setText(m_state.label);
-    m_path->setText(m_state.path);
-    m_available->setChecked(m_state.available);
+    selectSubject(m_state.editSubject);
+    m_label->setText(m_state.editLabel);
+    m_path->setText(m_state.editPath);
+    m_available->setChecked(m_state.editAvailable);
 }
 
-void EditForm::save()
+void EditForm::saveEdit()
 {
     // keyong true means drawn, so a checked "available" box stores false.
     const QString keyong = m_available->isChecked() ? QStringLiteral("false") : QStringLiteral("true");
@@ -96,7 +96,7 @@ void EditForm::save()
         QStringLiteral("update tiku set kemu='") + db::quoted(kemu) + QStringLiteral("',tihao='") + db::quoted(tihao) +
         QStringLiteral("',tihaoid='") + db::quoted(numberPartOf(tihao)) + QStringLiteral("',lujing='") +
         db::quoted(lujing) + QStringLiteral("',keyong=") + keyong + QStringLiteral(",usetime='' where tihao = '") +
-        db::quoted(m_state.label) + QStringLiteral("'"));
+        db::quoted(m_state.editLabel) + QStringLiteral("'"));
     dialogs::message(QStringLiteral("修改题目执行情况：") + text::truthText(saved), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();

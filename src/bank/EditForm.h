@@ -13,10 +13,10 @@ namespace bank {
 
 // What the row being edited showed when the edit started; reset and save use it.
 struct EditState {
-    QString subject;
-    QString label;
-    QString path;
-    bool available = false;
+    QString editSubject;
+    QString editLabel; // the key of the save statement
+    QString editPath;
+    bool editAvailable = false;
 };
 
 class EditForm : public QGroupBox {
@@ -30,9 +30,9 @@ public:
     // Loads a row's cells (subject, label, path, status text) into the form;
     // the subject lists must already be filled.
     void begin(const QString& subject, const QString& label, const QString& path, const QString& status);
-    void choosePicture(); // ··· : changes the path only
-    void reset();         // back to the values of the row being edited
-    void save();
+    void chooseEditPicture(); // ··· : changes the path only
+    void resetEditForm();     // back to the values of the row being edited
+    void saveEdit();
 
 private:
     void selectSubject(const QString& subject);

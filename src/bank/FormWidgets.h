@@ -3,7 +3,11 @@
 // numbers and named by their design names. Plain labels and group boxes
 // drag the main window like its title bar.
 
+#include "app/Dialogs.h"
+
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,10 +57,16 @@ inline QPushButton* button(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-// The title of the single-file picture dialogs.
-inline QString pictureDialogTitle()
+// The single-file picture dialog of the add and edit forms: the full path of
+// the chosen file, or empty when cancelled. It has no title of its own (the
+// dialog's default for opening a file shows), and like the system dialog it
+// leaves the process in the chosen file's folder; the batch dialog does not.
+inline QString choosePictureFile(const QString& runDir)
 {
-    return QStringLiteral("选择题目图片");
+    const QString full = dialogs::openFileName(QString(), runDir);
+    if (!full.isEmpty())
+        QDir::setCurrent(QFileInfo(full).absolutePath());
+    return full;
 }
 
 } // namespace bank::form
