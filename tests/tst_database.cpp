@@ -215,6 +215,8 @@ void TestDatabase::statementResults_data()
     QTest::newRow("comment only") << "-- nothing" << false << 0;
     QTest::newRow("two statements") << "select 1; drop table tiku" << false << 0;
     QTest::newRow("first of two not run") << "INSERT INTO kemu (name) VALUES ('a'); drop table tiku" << false << 0;
+    QTest::newRow("second after an empty one")
+        << "INSERT INTO kemu (name) VALUES ('a'); ; drop table tiku" << false << 0;
     QTest::newRow("second after NUL") << QStringLiteral("INSERT INTO kemu (name) VALUES ('a')") + QChar(0) +
                                              "drop table tiku"
                                       << false << 0;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -35,6 +36,8 @@ private slots:
     void navigation_data();
     void navigation();
     void backClosesConnection();
+    void dragMovesWindow_data();
+    void dragMovesWindow();
 };
 
 void TestMainWindow::startUpWritesMissingDatabase()
@@ -237,6 +240,52 @@ void TestMainWindow::backClosesConnection()
     QVERIFY(db::connection().isOpen());
     window->backButton()->click();
     QVERIFY(!db::connection().isOpen());
+}
+
+// A left press and a move on the named control, then a release where the
+// press was. Without a window manager (as here) the window moves itself.
+void TestMainWindow::dragMovesWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("title bar") << QStringLiteral("图片框_标题栏") << QPoint(500, 18) << true << 4;
+    QTest::newRow("status bar") << QStringLiteral("图片框_状态栏") << QPoint(500, 17) << true << 4;
+    QTest::newRow("frame") << QStringLiteral("外形框1") << QPoint(0, 300) << true << 4;
+    QTest::newRow("title text goes home") << QStringLiteral("透明标签_标题") << QPoint(20, 10) << false << 0;
+    QTest::newRow("status text") << QStringLiteral("透明标签8") << QPoint(20, 8) << false << 4;
+    QTest::newRow("page area") << QStringLiteral("系统设置") << QPoint(500, 600) << false << 4;
+}
+
+void TestMainWindow::dragMovesWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, at);
+    QFETCH(bool, moves);
+    QFETCH(int, pageAfter);
+    TestRun run;
+    auto window = run.makeWindow();
+    window->move(100, 80);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->settingsPage()->enter();
+    auto* target = window->findChild<QWidget*>(name);
+    QVERIFY(target);
+    QCOMPARE(target->childAt(at), nullptr);
+    const QPoint start = window->pos();
+    const QPoint delta(40, 30);
+
+    const QPoint global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent drag(QEvent::MouseMove, at + delta, global + delta, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drag);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+
+    QCOMPARE(window->pos(), moves ? start + delta : start);
+    QCOMPARE(window->currentPage(), pageAfter);
 }
 
 QTEST_MAIN(TestMainWindow)

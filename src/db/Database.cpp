@@ -434,11 +434,15 @@ bool writeDatabaseTemplate(const QString& path)
         file.cancelWriting();
         return false;
     }
+    if (!file.commit())
+        return false;
     // A rollback journal left by the replaced database would be played back
-    // into the fresh file on its first open and corrupt it.
+    // into the fresh file on its first open and corrupt it. Removed only once
+    // the fresh file is in place: while the old file stays, its journal is
+    // what can still repair it.
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-    return file.commit();
+    return true;
 }
 
 } // namespace db
