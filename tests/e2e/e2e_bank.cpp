@@ -1,6 +1,6 @@
 // The bank through the real program: add a subject on the Edit page,
-// batch-import three pictures through the real file dialog, and find three
-// questions in the database.
+// batch-import three pictures through the real file dialog, see the rows on
+// the Bank page and find three questions in the database.
 #include "E2eDriver.h"
 
 #include <QDir>
@@ -35,7 +35,14 @@ void E2eBank::addSubjectAndBatchImport()
     QVERIFY2(app.start(), "the window titled vurozo did not appear");
 
     app.click(onPage(80 + 100, 145 + 40)); // Home: 题库管理
-    app.click(onPage(432 + 33, 16 + 12));  // Bank: 批量导入
+    // Below the list's header: the first rows, and a band further down that
+    // three rows never reach.
+    const QRect g = app.geometry(app.mainWindow());
+    const QPoint list = g.topLeft() + onPage(60, 59);
+    const QRect firstRows(list.x() + 2, list.y() + 40, 400, 50);
+    const QRect farRows(list.x() + 2, list.y() + 250, 400, 200);
+    QVERIFY(mostlyUniform(app.grab(firstRows)));
+    app.click(onPage(432 + 33, 16 + 12)); // Bank: 批量导入
 
     // The subject group at 30,14 on the Edit page.
     app.click(onPage(30 + 90 + 95, 14 + 32 + 14)); // 编辑框_科目
@@ -65,6 +72,11 @@ void E2eBank::addSubjectAndBatchImport()
     E2eApp::xdotool({QStringLiteral("mousemove"), QString::number(b.center().x()), QString::number(b.y() + 10)});
     app.key(QStringLiteral("Return"));
     QVERIFY(app.waitForWindowGone(QStringLiteral("提醒")));
+
+    // Back on the Bank page the import's reload shows the rows.
+    app.click(QPoint(917 + 50, 40 + 20)); // ←返回
+    QVERIFY2(!mostlyUniform(app.grab(firstRows)), "the list shows no rows");
+    QVERIFY(mostlyUniform(app.grab(farRows)));
 
     const QString sep = QDir::separator();
     QCOMPARE(app.rows(QStringLiteral("select kemu, tihao, tihaoid, lujing, keyong from tiku order by ID")),
