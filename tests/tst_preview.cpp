@@ -73,6 +73,7 @@ private slots:
     void zoomSteps();
     void zoomStartsAfreshEachOpening();
     void quickPagingShowsTheRightPicture();
+    void pictureReplacedWhileOpen();
     void drag();
     void closesWithoutQuestion_data();
     void closesWithoutQuestion();
@@ -288,6 +289,26 @@ void TestPreview::quickPagingShowsTheRightPicture()
     // What is held: the picture on show and those a step away, nothing more.
     const QString dir = run.runDir();
     QCOMPARE(window->prefetchedPaths(), (QStringList{dir + rows[2], dir + rows[3], dir + rows[1]}));
+}
+
+void TestPreview::pictureReplacedWhileOpen()
+{
+    // The teacher may fix a picture in another program while the preview
+    // stays open: paging to it must show the file as it is now, not what was
+    // decoded ahead or kept for paging back.
+    TestRun run;
+    const QStringList rows = makeRows(run, 3);
+    auto window = openWindow(rows, 0);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Left); // row 1 is now held decoded
+    QCOMPARE(shownRow(*window), 0);
+    run.makePicture(rows[1], QSize(50, 30), kColours[4], "BMP");
+    QFile file(QDir(run.runDir()).filePath(rows[1]));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+    file.close();
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QCOMPARE(shownRow(*window), 4);
 }
 
 void TestPreview::drag()

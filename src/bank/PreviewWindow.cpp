@@ -6,6 +6,7 @@
 #include "draw/PictureBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -156,31 +157,42 @@ void PreviewWindow::showRow(int row)
     prefetchAround(row);
 }
 
+PreviewWindow::FileStamp PreviewWindow::FileStamp::of(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {info.size(), info.lastModified()};
+}
+
 void PreviewWindow::showPicture(const QString& path)
 {
     const QSize box = m_picture->size();
+    const FileStamp stamp = FileStamp::of(path);
     picture::Decoded decoded;
-    const auto cached = std::find_if(m_cache.begin(), m_cache.end(),
-                                     [&](const picture::PendingPicture& p) { return p.matches(path, box); });
-    if (cached != m_cache.end())
-        decoded = cached->take(); // waits only if its decode is still running
+    const auto cached =
+        std::find_if(m_cache.begin(), m_cache.end(), [&](const Held& h) { return h.picture.matches(path, box); });
+    if (cached != m_cache.end() && cached->stamp == stamp)
+        decoded = cached->picture.take(); // waits only if its decode is still running
     else
-        decoded = picture::decodeFile(path, box);
+        decoded = picture::decodeFile(path, box); // also when the file changed since
     m_picture->showDecoded(decoded);
+    Held shown{picture::PendingPicture::ready(std::move(decoded)), stamp};
     if (cached != m_cache.end())
-        *cached = picture::PendingPicture::ready(std::move(decoded));
+        *cached = std::move(shown);
     else
-        m_cache.push_back(picture::PendingPicture::ready(std::move(decoded)));
+        m_cache.push_back(std::move(shown));
 }
 
 void PreviewWindow::prefetchAround(int row)
 {
     const QSize box = m_picture->size();
-    const auto find = [&box](std::vector<picture::PendingPicture>& in, const QString& path) {
-        return std::find_if(in.begin(), in.end(),
-                            [&](const picture::PendingPicture& p) { return p.matches(path, box); });
+    const auto find = [&box](std::vector<Held>& in, const QString& path) {
+        return std::find_if(in.begin(), in.end(), [&](const Held& h) { return h.picture.matches(path, box); });
     };
-    std::vector<picture::PendingPicture> kept;
+    std::vector<Held> kept;
     // The picture on show stays for paging back (the box itself decodes it
     // again when a zoom outgrows it).
     if (const auto shown = find(m_cache, picture::resolve(appState().imageToShow)); shown != m_cache.end())
@@ -194,10 +206,14 @@ void PreviewWindow::prefetchAround(int row)
             const QString path = picture::resolve(m_rowPath(next));
             if (find(kept, path) != kept.end()) // two rows may share a file
                 continue;
-            if (const auto held = find(m_cache, path); held != m_cache.end())
+            if (const auto held = find(m_cache, path); held != m_cache.end()) {
                 kept.push_back(std::move(*held));
-            else
-                kept.push_back(m_prefetcher.start(path, box));
+            } else {
+                // Stamped before the worker reads, so a change during the
+                // decode is noticed as well.
+                FileStamp stamp = FileStamp::of(path);
+                kept.push_back({m_prefetcher.start(path, box), std::move(stamp)});
+            }
         }
     }
     m_cache = std::move(kept); // what is left over is given up
@@ -206,9 +222,9 @@ void PreviewWindow::prefetchAround(int row)
 QStringList PreviewWindow::prefetchedPaths() const
 {
     QStringList paths;
-    for (const picture::PendingPicture& p : m_cache)
-        if (p.boxSize() == m_picture->size())
-            paths << p.path();
+    for (const Held& h : m_cache)
+        if (h.picture.boxSize() == m_picture->size())
+            paths << h.picture.path();
     return paths;
 }
 

@@ -5,6 +5,7 @@
 
 #include "draw/PicturePrefetch.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -63,6 +64,19 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The file as it was before its decode began: a picture decoded ahead is
+    // shown only while its file still looks the same.
+    struct FileStamp {
+        qint64 size = -1;
+        QDateTime modified;
+        static FileStamp of(const QString& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Held {
+        picture::PendingPicture picture;
+        FileStamp stamp;
+    };
+
     void showRow(int row);
     void showPicture(const QString& path);
     // Decodes the rows beside the current one in the background, keeping the
@@ -77,7 +91,7 @@ private:
     QWidget* m_frame = nullptr;
     PictureBox* m_picture = nullptr;
     picture::Prefetcher m_prefetcher;
-    std::vector<picture::PendingPicture> m_cache; // at most 3, keyed by path and box size
+    std::vector<Held> m_cache; // at most 3, keyed by path and box size
     bool m_keysTaken = false;
     bool m_dragging = false;
     QPoint m_dragStartMouse; // in the frame's coordinates
