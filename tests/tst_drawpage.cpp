@@ -99,8 +99,10 @@ class TestDrawPage : public QObject {
 private slots:
     void countLine_data();
     void countLine();
+    void failedQueryEmptiesThePool();
     void drawAndView_data();
     void drawAndView();
+    void restoreDuringDraw_data();
     void restoreDuringDraw();
     void viewerGetsThePictureDecodedDuringTheDraw();
     void subjectChangeDuringDraw_data();
@@ -141,6 +143,23 @@ void TestDrawPage::countLine()
     QVERIFY(f.number()->isHidden());
     // The page leaves the connection open until the next closeAll.
     QVERIFY(db::connection().isOpen());
+}
+
+void TestDrawPage::failedQueryEmptiesThePool()
+{
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 3);
+    f.enterPage();
+    QCOMPARE(f.page()->availableCount(), 3);
+
+    // Without the table the query fails: nothing of the old pool may stay drawable.
+    QVERIFY(f.run.exec(QStringLiteral("alter table tiku rename to tiku_gone")));
+    f.subjects()->activated(0);
+    QCOMPARE(f.countLine(), QStringLiteral("共-1题，可用0题！"));
+    QCOMPARE(f.page()->availableCount(), 0);
+    QVERIFY(!f.start()->isEnabled());
+    QVERIFY(!f.view()->isEnabled());
 }
 
 void TestDrawPage::drawAndView_data()
@@ -207,17 +226,35 @@ void TestDrawPage::drawAndView()
     QVERIFY(f.start()->isEnabled());
 }
 
+void TestDrawPage::restoreDuringDraw_data()
+{
+    QTest::addColumn<int>("pointSize"); // Restore is pressed once the label has this size
+    // At 72 points the numbers are running; the loop sees the flag. At 86
+    // the pulse has begun, and only the draw's last check can see it.
+    QTest::newRow("during the numbers") << 72;
+    QTest::newRow("during the pulse") << 86;
+}
+
 void TestDrawPage::restoreDuringDraw()
 {
+    QFETCH(int, pointSize);
     DrawFixture f;
     f.addSubject(QStringLiteral("语文"));
     f.addQuestions(QStringLiteral("语文"), 5);
     f.enterPage();
     f.fixSeed();
 
+    bool restored = false;
     bool startEnabledInside = true;
     bool secondDrawStarted = true;
-    QTimer::singleShot(30, this, [&] {
+    auto* poll = new QTimer(this);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, this, [&, poll] {
+        if (restored || f.number()->isHidden() || f.number()->text().isEmpty() ||
+            f.number()->font().pointSize() != pointSize)
+            return;
+        restored = true;
+        poll->stop();
         QTest::mouseClick(f.restore(), Qt::LeftButton);
         // The pool has questions, but the first draw is still in its pauses.
         startEnabledInside = f.start()->isEnabled();
@@ -225,8 +262,11 @@ void TestDrawPage::restoreDuringDraw()
         f.page()->startDraw();
         secondDrawStarted = f.page()->drawnLabel() != before;
     });
+    poll->start();
     QTest::mouseClick(f.start(), Qt::LeftButton);
+    delete poll;
 
+    QVERIFY(restored);
     QVERIFY(!startEnabledInside);
     QVERIFY(!secondDrawStarted);
     QVERIFY(f.number()->isHidden());
