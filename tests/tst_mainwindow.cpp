@@ -12,6 +12,7 @@
 #include "draw/DrawPage.h"
 #include "settings/SettingsPage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ class TestMainWindow : public QObject {
 private slots:
     void startUpWritesMissingDatabase();
     void startUpKeepsExistingDatabase();
+    void startUpInChineseDirectory();
     void startUpRefusesBrokenFile_data();
     void startUpRefusesBrokenFile();
     void emptyConfigTableWarns();
@@ -63,6 +65,21 @@ void TestMainWindow::startUpKeepsExistingDatabase()
     auto window = run.makeWindow();
     QCOMPARE(run.value(QStringLiteral("select name from kemu")), QStringLiteral("语文"));
     QCOMPARE(text::readWholeFile(run.dbPath()), before);
+}
+
+void TestMainWindow::startUpInChineseDirectory()
+{
+    TestRun run(false);
+    const QString name = QStringLiteral("抽题 系统");
+    QVERIFY(QDir(run.runDir()).mkdir(name));
+    setRunDirectory(run.runDir() + name);
+    QVERIFY(appState().runDir.endsWith(name + QDir::separator()));
+    QCOMPARE(appState().dbPath, appState().runDir + QStringLiteral("tiku.mdb"));
+
+    auto window = run.makeWindow();
+    QVERIFY(QFile::exists(appState().dbPath));
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QCOMPARE(appState().config.imageaddr, QStringLiteral("main.jpg"));
 }
 
 void TestMainWindow::startUpRefusesBrokenFile_data()
