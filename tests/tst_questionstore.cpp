@@ -13,6 +13,7 @@ class TestQuestionStore : public QObject {
 private slots:
     void refusedRowsAmongMany_data();
     void refusedRowsAmongMany();
+    void transactionGivenUpKeepsNothing();
 };
 
 void TestQuestionStore::refusedRowsAmongMany_data()
@@ -57,6 +58,26 @@ void TestQuestionStore::refusedRowsAmongMany()
         stored << row.at(0);
     }
     QCOMPARE(stored, expectedLabels); // in the order chosen
+}
+
+void TestQuestionStore::transactionGivenUpKeepsNothing()
+{
+    // The engine itself rolls the whole transaction back (as on a full disk);
+    // a trigger stands in for that failure here.
+    TestRun run;
+    QVERIFY(run.exec(QStringLiteral("CREATE TRIGGER give_up BEFORE INSERT ON tiku WHEN NEW.tihao = '题0300' "
+                                    "BEGIN SELECT RAISE(ROLLBACK, 'gone'); END")));
+    QVERIFY(db::openSession());
+    QStringList files;
+    for (int i = 0; i < 450; ++i)
+        files << run.runDir() + QStringLiteral("题%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+
+    const bank::BatchOutcome outcome = bank::insertQuestions(QStringLiteral("语文"), files);
+    db::closeAll();
+
+    QCOMPARE(outcome.added, 0);
+    QCOMPARE(outcome.refused, files);
+    QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionStore)

@@ -73,6 +73,13 @@ BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPath
             continue;
         }
         for (qsizetype i = first; i < end; ++i) {
+            // Rows inserted after the engine gave up the transaction would
+            // stand on their own while the import reports none of them.
+            if (transaction.isActive() && !transaction.isOpen()) {
+                outcome.added = 0;
+                outcome.refused = fullPaths;
+                return outcome;
+            }
             if (connection.executeSql(insertHead() + tuples.at(i - first)))
                 ++outcome.added;
             else

@@ -362,6 +362,13 @@ DbTransaction::~DbTransaction()
         m_connection.executeSql(QStringLiteral("ROLLBACK"));
 }
 
+bool DbTransaction::isOpen() const
+{
+    // Some failures (a full disk, an I/O error, no memory) make the engine
+    // roll the whole transaction back on its own.
+    return m_active && m_connection.handle() && !sqlite3_get_autocommit(m_connection.handle());
+}
+
 bool DbTransaction::commit()
 {
     if (!m_active || !m_connection.executeSql(QStringLiteral("COMMIT")))

@@ -85,6 +85,8 @@ public:
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
     bool isActive() const { return m_active; }
+    // Begun and not yet ended, by commit or by the engine giving it up.
+    bool isOpen() const;
     bool commit();
 
 private:
