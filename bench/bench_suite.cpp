@@ -659,11 +659,11 @@ void Suite::measureImport()
         QComboBox* combo = form->subjectCombo();
         combo->setCurrentIndex(combo->findText(subject));
         dialogs::setNextFiles(files);
-        form->chooseFiles();
+        form->chooseBatchFiles();
         dialogs::clearShownMessages();
         QCoreApplication::processEvents();
         const qint64 start = monotonicNs();
-        form->importFiles();
+        form->importBatch();
         QCoreApplication::processEvents();
         const qint64 ours = monotonicNs() - start;
         int stored = 0;
@@ -1139,6 +1139,7 @@ int childStartUp(int argc, char* argv[])
     QApplication app(argc, argv);
     stage("app");
     prepareApplication(app);
+    fonts.matchFaces({QStringLiteral("微软雅黑"), QStringLiteral("新宋体")});
     setRunDirectory(QString::fromLocal8Bit(argv[2]));
     stage("prepared");
 

@@ -10,6 +10,7 @@ int main(int argc, char* argv[])
     FontWarmUp fonts;
     QApplication app(argc, argv);
     prepareApplication(app);
+    fonts.matchFaces({QStringLiteral("微软雅黑"), QStringLiteral("新宋体")});
     setRunDirectory(QCoreApplication::applicationDirPath());
 
     MainWindow window;

@@ -26,11 +26,11 @@ BatchForm::BatchForm(MainWindow* window, QWidget* parent)
     QPushButton* import =
         form::button(this, "超级按钮_批量添加_添加", QStringLiteral("批量添加"), QRect(221, 165, 100, 40));
 
-    connect(choose, &QPushButton::clicked, this, &BatchForm::chooseFiles);
-    connect(import, &QPushButton::clicked, this, &BatchForm::importFiles);
+    connect(choose, &QPushButton::clicked, this, &BatchForm::chooseBatchFiles);
+    connect(import, &QPushButton::clicked, this, &BatchForm::importBatch);
 }
 
-void BatchForm::chooseFiles()
+void BatchForm::chooseBatchFiles()
 {
     m_batchSelection = dialogs::openFileNames(QStringLiteral("批量添加题目"), appState().runDir);
 }
@@ -54,7 +54,7 @@ QString BatchForm::reportText(int chosen, int added, const QStringList& refused)
     return report;
 }
 
-void BatchForm::importFiles()
+void BatchForm::importBatch()
 {
     db::openSession();
     const QString subject = text::trimBlanks(m_subject->currentText());

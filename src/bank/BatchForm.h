@@ -17,8 +17,8 @@ public:
     QComboBox* subjectCombo() const { return m_subject; }
     const QStringList& batchSelection() const { return m_batchSelection; }
 
-    void chooseFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
-    void importFiles(); // 批量添加: uses the choice once
+    void chooseBatchFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
+    void importBatch(); // 批量添加: uses the choice once
 
     // The text of the box shown after an import of `chosen` files.
     static QString reportText(int chosen, int added, const QStringList& refused);
