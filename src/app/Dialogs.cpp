@@ -11,6 +11,9 @@ bool g_scripted = false;
 QList<Answer> g_answers;
 QList<QStringList> g_files;
 QList<ShownMessage> g_shown;
+// Each filter entry is shown as its pattern alone ("*.jpg"), not with the
+// case variants it also matches.
+constexpr QFileDialog::Options kFilterShownAsPattern = QFileDialog::HideNameFilterDetails;
 
 QStringList takeScriptedFiles()
 {
@@ -57,14 +60,14 @@ QString openFileName(const QString& title, const QString& dir)
         const QStringList files = takeScriptedFiles();
         return files.isEmpty() ? QString() : files.first();
     }
-    return QFileDialog::getOpenFileName(nullptr, title, dir, pictureFilter());
+    return QFileDialog::getOpenFileName(nullptr, title, dir, pictureFilter(), nullptr, kFilterShownAsPattern);
 }
 
 QStringList openFileNames(const QString& title, const QString& dir)
 {
     if (g_scripted)
         return takeScriptedFiles();
-    return QFileDialog::getOpenFileNames(nullptr, title, dir, pictureFilter());
+    return QFileDialog::getOpenFileNames(nullptr, title, dir, pictureFilter(), nullptr, kFilterShownAsPattern);
 }
 
 void setScripted(bool on)
