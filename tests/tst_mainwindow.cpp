@@ -40,6 +40,7 @@ private slots:
     void backClosesConnection();
     void dragMovesWindow_data();
     void dragMovesWindow();
+    void minimizeLinkAndEsc();
 };
 
 void TestMainWindow::startUpWritesMissingDatabase()
@@ -303,6 +304,25 @@ void TestMainWindow::dragMovesWindow()
 
     QCOMPARE(window->pos(), moves ? start + delta : start);
     QCOMPARE(window->currentPage(), pageAfter);
+}
+
+void TestMainWindow::minimizeLinkAndEsc()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->settingsPage()->enter();
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->currentPage(), 4);
+
+    auto* minimize = child<QLabel>(window.get(), "超级链接框_最小化");
+    QVERIFY(minimize);
+    QTest::mouseClick(minimize, Qt::LeftButton);
+    QTRY_VERIFY(window->isMinimized());
+    QCOMPARE(window->currentPage(), 4);
 }
 
 QTEST_MAIN(TestMainWindow)
