@@ -94,6 +94,9 @@ void TestBankPage::listAsDesigned()
     }
     f.page()->enter();
     QVERIFY(child<QPushButton>(f.window.get(), "超级按钮_全选题目")->isHidden());
+    auto* clearBank = child<QPushButton>(f.window.get(), "超级按钮_清空题库");
+    QVERIFY(clearBank && clearBank->isHidden());
+    QCOMPARE(clearBank->text(), QStringLiteral("清空题库"));
     QVERIFY(!child<QPushButton>(f.window.get(), "超级按钮_预览题目")->isHidden());
 }
 

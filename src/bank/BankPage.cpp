@@ -70,8 +70,10 @@ BankPage::BankPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_win
     QPushButton* remove = addButton("超级按钮_删除题目", QStringLiteral("删除题目"), 342);
     QPushButton* batch = addButton("超级按钮_批量导入", QStringLiteral("批量导入"), 432);
     QPushButton* preview = addButton("超级按钮_预览题目", QStringLiteral("预览题目"), 520);
+    QPushButton* clearBank = addButton("超级按钮_清空题库", QStringLiteral("清空题库"), 610);
     // Part of the design but never offered: hidden, and no action.
     selectAll->hide();
+    clearBank->hide();
 
     connect(add, &QPushButton::clicked, this, [this] { m_window->editPage()->enterAdd(); });
     connect(edit, &QPushButton::clicked, this, [this] { m_window->editPage()->startEdit(); });
