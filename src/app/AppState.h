@@ -12,8 +12,8 @@ struct Config {
 };
 
 struct AppState {
-    QString dbPath;   // runDir + "tiku.mdb"
-    QString runDir;   // directory of the executable, with a trailing separator
+    QString dbPath; // runDir + "tiku.mdb"
+    QString runDir; // directory of the executable, with a trailing separator
     Config config;
     int returnPage = 0;
     bool onHome = false;

@@ -7,9 +7,9 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const;           // local date and time
-    virtual quint32 tickCount() const;       // milliseconds since an arbitrary start, wraps
-    virtual qint64 monotonicMs() const;      // never goes back
+    virtual QDateTime now() const;      // local date and time
+    virtual quint32 tickCount() const;  // milliseconds since an arbitrary start, wraps
+    virtual qint64 monotonicMs() const; // never goes back
 
     static Clock& instance();
     // Tests install their own clock; nullptr restores the real one. Not owned.

@@ -15,8 +15,7 @@ QPushButton* bigButton(QWidget* parent, const char* name, const QString& caption
 }
 } // namespace
 
-HomePage::HomePage(QWidget* parent)
-    : QWidget(parent)
+HomePage::HomePage(QWidget* parent) : QWidget(parent)
 {
     m_bank = bigButton(this, "超级按钮_题库管理", QStringLiteral("题库管理"), 80, 145);
     m_draw = bigButton(this, "超级按钮_抽题管理", QStringLiteral("抽题管理"), 408, 145);

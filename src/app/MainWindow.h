@@ -18,8 +18,14 @@ class DrawPage;
 class EditPage;
 class SettingsPage;
 
-enum PageIndex { HomePageIndex = 0, BankPageIndex = 1, DrawPageIndex = 2, EditPageIndex = 3,
-                 SettingsPageIndex = 4, ComponentsPageIndex = 5 };
+enum PageIndex {
+    HomePageIndex = 0,
+    BankPageIndex = 1,
+    DrawPageIndex = 2,
+    EditPageIndex = 3,
+    SettingsPageIndex = 4,
+    ComponentsPageIndex = 5
+};
 
 class MainWindow : public QWidget {
     Q_OBJECT

@@ -93,8 +93,8 @@ QString dateTimeText(const QDateTime& value)
     const int minute = static_cast<int>(secsOfDay / 60 % 60);
     const int second = static_cast<int>(secsOfDay % 60);
 
-    QString out = QString::number(date.year()) + u'年' + QString::number(date.month()) + u'月'
-        + QString::number(date.day()) + u'日';
+    QString out = QString::number(date.year()) + u'年' + QString::number(date.month()) + u'月' +
+                  QString::number(date.day()) + u'日';
     if (second != 0)
         out += QString::number(hour) + u'时' + QString::number(minute) + u'分' + QString::number(second) + u'秒';
     else if (minute != 0)

@@ -10,23 +10,23 @@
 
 namespace text {
 
-QString truthText(bool value);                  // "真" / "假"
-QString decimalText(qint64 value);              // -5, 0, 12
-QString dateTimeText(const QDateTime& value);   // 2024年3月5日14时7分9秒
-QDateTime currentDateTime();                    // local, whole seconds (through the clock seam)
+QString truthText(bool value);                // "真" / "假"
+QString decimalText(qint64 value);            // -5, 0, 12
+QString dateTimeText(const QDateTime& value); // 2024年3月5日14时7分9秒
+QDateTime currentDateTime();                  // local, whole seconds (through the clock seam)
 QDateTime dateOnly(const QDateTime& value);
-int dayOfWeek(const QDateTime& value);          // 1 Sunday .. 7 Saturday
+int dayOfWeek(const QDateTime& value);                         // 1 Sunday .. 7 Saturday
 qint64 secondsBetween(const QDateTime& a, const QDateTime& b); // a - b
 
 int byteLength(const QString& s);
 QString leftBytes(const QString& s, int n);
 QString rightBytes(const QString& s, int n);
 int lastPositionOf(const QString& s, const QString& part); // 1-based byte position or -1
-QString trimBlanks(const QString& s);           // ASCII space and U+3000 only
-int integerValue(const QString& s);             // leading integer, full-width folded
+QString trimBlanks(const QString& s);                      // ASCII space and U+3000 only
+int integerValue(const QString& s);                        // leading integer, full-width folded
 qint64 integerQuotient(qint64 a, qint64 b);
 qint64 remainderOf(qint64 a, qint64 b);
-QByteArray readWholeFile(const QString& path);  // empty on any failure
+QByteArray readWholeFile(const QString& path); // empty on any failure
 
 QString padWithZeros(const QString& s, int width);
 
