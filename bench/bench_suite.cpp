@@ -15,7 +15,6 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/PicturePath.h"
-#include "app/FontWarmUp.h"
 #include "app/Startup.h"
 #include "bank/BankPage.h"
 #include "bank/BatchForm.h"
@@ -458,7 +457,7 @@ void Suite::measureStartUp()
     progress(QStringLiteral("start-up"));
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList ourArgs{QStringLiteral("--child-startup"), runDir(QStringLiteral("bank10k"))};
-    const int runs = 9;
+    const int runs = 21; // a start-up is short and noisy
     std::map<QString, std::vector<double>> ourStages;
     std::map<QString, std::vector<double>> floorStages;
     for (int run = -1; run < runs; ++run) { // run -1 warms the file cache
@@ -1135,18 +1134,15 @@ int childStartUp(int argc, char* argv[])
     const auto stage = [&stages](const char* name) {
         stages += " stage_" + QByteArray(name) + "_ns=" + QByteArray::number(monotonicNs());
     };
-    FontWarmUp fonts;
     QApplication app(argc, argv);
     stage("app");
     prepareApplication(app);
-    fonts.matchFaces({QStringLiteral("微软雅黑"), QStringLiteral("新宋体")});
     setRunDirectory(QString::fromLocal8Bit(argv[2]));
     stage("prepared");
 
     MainWindow window;
     stage("window");
     window.startUp();
-    fonts.wait();
     stage("startup");
     bench::FirstPaint painted(&window, [&app, &stages] {
         bench::printChildReport(monotonicNs(), bench::peakResidentKb(), stages);
@@ -1223,14 +1219,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench: could not generate the data\n");
         return 2;
     }
-    suite.measureStartUp();
-    suite.measureReload();
-    suite.measureImport();
-    suite.measurePicture();
-    suite.measureViewerOpen();
-    suite.measurePaging();
-    suite.measureDraw();
-    suite.measureMemory();
+    // BENCH_ONLY=startup,paging (say) runs just those measurements.
+    const QStringList only = qEnvironmentVariable("BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const std::vector<std::pair<const char*, void (Suite::*)()>> measurements{
+        {"startup", &Suite::measureStartUp}, {"reload", &Suite::measureReload},     {"import", &Suite::measureImport},
+        {"picture", &Suite::measurePicture}, {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
+        {"draw", &Suite::measureDraw},       {"memory", &Suite::measureMemory}};
+    for (const auto& [name, measure] : measurements) {
+        if (only.isEmpty() || only.contains(QLatin1String(name)))
+            (suite.*measure)();
+    }
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize();

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
 #include "app/Dialogs.h"
+#include "app/Faces.h"
 #include "app/HomePage.h"
 #include "app/TextConventions.h"
 #include "bank/BankMaintenance.h"
@@ -16,9 +17,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -29,15 +32,22 @@ namespace {
 const char* const kDragProperty = "dragsWindow";
 const QColor kTitleBlue(95, 159, 211);
 
-QFont faceFont(const QString& family, int pixelSize)
+// Read with its format named: an icon given by file name makes Qt load
+// every picture format plugin to learn the file's format, which costs the
+// first frame several milliseconds.
+QPixmap appIcon()
 {
-    QFont font(family);
+    return QPixmap(QStringLiteral(":/icon.png"), "PNG");
+}
+
+QFont faceFont(const QString& designFace, int pixelSize)
+{
+    QFont font(faces::family(designFace));
     font.setPixelSize(pixelSize);
     return font;
 }
 
-ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place,
-                      const QFont& font)
+ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place, const QFont& font)
 {
     auto* label = new ClickLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
@@ -48,12 +58,11 @@ ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, co
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("vurozo"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setWindowIcon(QIcon(appIcon()));
     setFixedSize(1024, 720);
     buildFrame();
     qApp->installEventFilter(this);
@@ -82,13 +91,15 @@ void MainWindow::buildFrame()
     icon->setObjectName(QStringLiteral("图片框1"));
     icon->setGeometry(9, 6, 24, 24);
     icon->setScaledContents(true);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icon.png")));
+    icon->setPixmap(appIcon());
     icon->setProperty(kDragProperty, true);
 
     const QFont yahei = faceFont(QStringLiteral("微软雅黑"), 13);
     const QFont song = faceFont(QStringLiteral("新宋体"), 14);
-    ClickLabel* title = whiteText(titleBar, "透明标签_标题", QStringLiteral("Tarvin抽题系统"), QRect(40, 8, 104, 20), yahei);
-    m_dateLabel = whiteText(titleBar, "透明标签_服务器日期", QString(), QRect(778, 10, 140, 16), faceFont(QStringLiteral("微软雅黑"), 12));
+    ClickLabel* title =
+        whiteText(titleBar, "透明标签_标题", QStringLiteral("Tarvin抽题系统"), QRect(40, 8, 104, 20), yahei);
+    m_dateLabel = whiteText(titleBar, "透明标签_服务器日期", QString(), QRect(778, 10, 140, 16),
+                            faceFont(QStringLiteral("微软雅黑"), 12));
     ClickLabel* minimize = whiteText(titleBar, "超级链接框_最小化", QStringLiteral("一"), QRect(960, 10, 24, 16), song);
     ClickLabel* close = whiteText(titleBar, "超级链接框_关闭", QStringLiteral("×"), QRect(990, 10, 24, 16), song);
     minimize->setCursor(Qt::PointingHandCursor);
@@ -120,9 +131,8 @@ void MainWindow::buildFrame()
     guide->setGeometry(8, 10, 188, 16);
     guide->setStyleSheet(QStringLiteral("color: grey; background: transparent; text-decoration: underline;"));
     guide->setCursor(Qt::PointingHandCursor);
-    connect(guide, &ClickLabel::leftReleased, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(appState().runDir + QStringLiteral("guide.html")));
-    });
+    connect(guide, &ClickLabel::leftReleased, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(appState().runDir + QStringLiteral("guide.html"))); });
     auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
     status->setObjectName(QStringLiteral("透明标签8"));
     status->setGeometry(913, 10, 103, 16);

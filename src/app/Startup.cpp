@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/AppState.h"
+#include "app/Faces.h"
 #include "db/Database.h"
 
 #include <QApplication>
@@ -25,14 +26,8 @@ void prepareApplication(QApplication& app)
 #endif
 
     // The design's faces, with whatever CJK face this machine has instead.
-    const QStringList cjk{QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                          QStringLiteral("Source Han Sans SC"), QStringLiteral("SimHei")};
-    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
-    QStringList song{QStringLiteral("NSimSun"), QStringLiteral("SimSun")};
-    song += cjk;
-    QFont::insertSubstitutions(QStringLiteral("新宋体"), song);
-    QFont font(QStringLiteral("微软雅黑"));
+    faces::installSubstitutions();
+    QFont font(faces::family(QStringLiteral("微软雅黑")));
     font.setPixelSize(14);
     QApplication::setFont(font);
 

@@ -1,6 +1,7 @@
 #include "bank/BankPage.h"
 
 #include "app/AppState.h"
+#include "app/Faces.h"
 #include "app/MainWindow.h"
 #include "app/TextConventions.h"
 #include "bank/EditPage.h"
@@ -54,7 +55,7 @@ bool cellAsTruth(const QVariant* value)
 
 QFont yaheiFont(int pixelSize)
 {
-    QFont font(QStringLiteral("微软雅黑"));
+    QFont font(faces::family(QStringLiteral("微软雅黑")));
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
+#include "app/Faces.h"
 #include "app/MainWindow.h"
 #include "app/Pause.h"
 #include "app/PicturePath.h"
@@ -23,7 +24,7 @@ const char* const kDragProperty = "dragsWindow"; // plain labels move the main w
 
 QFont yahei(int pixelSize)
 {
-    QFont font(QStringLiteral("微软雅黑"));
+    QFont font(faces::family(QStringLiteral("微软雅黑")));
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -62,7 +63,7 @@ DrawPage::DrawPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_win
     m_number->setGeometry(280, 192, 460, 200);
     m_number->setAlignment(Qt::AlignCenter);
     m_number->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent;"));
-    QFont numberFont(QStringLiteral("微软雅黑"));
+    QFont numberFont(faces::family(QStringLiteral("微软雅黑")));
     numberFont.setPointSize(72);
     m_number->setFont(numberFont);
     m_number->hide();

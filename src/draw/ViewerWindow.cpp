@@ -1,5 +1,6 @@
 #include "draw/ViewerWindow.h"
 
+#include "app/Faces.h"
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
 #include "app/Clock.h"
@@ -56,7 +57,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     auto* title = new ClickLabel(QStringLiteral("题目查看——ESC关闭"), m_titleBar);
     title->setObjectName(QStringLiteral("透明标签_标题"));
     title->setGeometry(8, 8, 140, 20);
-    QFont titleFont(QStringLiteral("微软雅黑"));
+    QFont titleFont(faces::family(QStringLiteral("微软雅黑")));
     titleFont.setPixelSize(13);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -85,7 +86,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     m_toggleLink->setAlignment(Qt::AlignCenter);
     m_toggleLink->setCursor(Qt::PointingHandCursor);
     m_toggleLink->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    QFont linkFont(QStringLiteral("新宋体"));
+    QFont linkFont(faces::family(QStringLiteral("新宋体")));
     linkFont.setPixelSize(20);
     m_toggleLink->setFont(linkFont);
     connect(m_close, &QPushButton::clicked, this, &ViewerWindow::confirmClose);
@@ -122,7 +123,7 @@ QSize ViewerWindow::openingPictureSize()
 void ViewerWindow::setClockPoints(int points)
 {
     m_clockPoints = points;
-    QFont font(QStringLiteral("微软雅黑"));
+    QFont font(faces::family(QStringLiteral("微软雅黑")));
     // The design's sizes are points at 96 dots per inch.
     font.setPixelSize(qMax(1, points * 96 / 72));
     m_clock->setFont(font);

@@ -1,0 +1,18 @@
+#pragma once
+// The design's two faces, 微软雅黑 and 新宋体, as this machine can show them.
+// Where a face is missing, the first installed stand-in is named instead,
+// found once: asked for a face it does not have, Qt searches the fonts for
+// fallbacks again for every new size, which costs the first frame dearly.
+
+#include <QString>
+
+namespace faces {
+
+// Registers the stand-ins as Qt font substitutions, for any font still
+// asking for a design face by name. Needs no application.
+void installSubstitutions();
+// The family to ask for: the design face when installed, else the first
+// installed stand-in, else the design face itself. Needs the application.
+QString family(const QString& designFace);
+
+} // namespace faces
