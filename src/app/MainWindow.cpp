@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -47,15 +49,48 @@ QFont faceFont(const QString& designFace, int pixelSize)
     return font;
 }
 
+// The frame's colours come from palettes rather than style sheets: a style
+// sheet on the frame would restyle every widget of every page inside it, and
+// polishing them that way is a good part of the first frame's cost.
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void setFill(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place, const QFont& font)
 {
     auto* label = new ClickLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(place);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    setTextColour(label, Qt::white);
     return label;
 }
+
+// White, inside a one-pixel border in the title bar's blue.
+class OutlineFrame : public QFrame {
+public:
+    explicit OutlineFrame(QWidget* parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(kTitleBlue);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -75,16 +110,15 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildFrame()
 {
-    auto* frame = new QFrame(this);
+    auto* frame = new OutlineFrame(this);
     frame->setObjectName(QStringLiteral("外形框1"));
     frame->setGeometry(0, 0, 1024, 720);
-    frame->setStyleSheet(QStringLiteral("QFrame#外形框1 { background: white; border: 1px solid rgb(95,159,211); }"));
     frame->setProperty(kDragProperty, true);
 
     auto* titleBar = new QLabel(frame);
     titleBar->setObjectName(QStringLiteral("图片框_标题栏"));
     titleBar->setGeometry(0, 0, 1024, 36);
-    titleBar->setStyleSheet(QStringLiteral("background: rgb(95,159,211);"));
+    setFill(titleBar, kTitleBlue);
     titleBar->setProperty(kDragProperty, true);
 
     auto* icon = new QLabel(titleBar);
@@ -124,19 +158,22 @@ void MainWindow::buildFrame()
     auto* statusBar = new QLabel(frame);
     statusBar->setObjectName(QStringLiteral("图片框_状态栏"));
     statusBar->setGeometry(1, 684, 1021, 35);
-    statusBar->setStyleSheet(QStringLiteral("background: rgb(239,245,250);"));
+    setFill(statusBar, QColor(239, 245, 250));
     statusBar->setProperty(kDragProperty, true);
     auto* guide = new ClickLabel(QStringLiteral("使用说明：guide.html"), statusBar);
     guide->setObjectName(QStringLiteral("超级链接框_联系作者"));
     guide->setGeometry(8, 10, 188, 16);
-    guide->setStyleSheet(QStringLiteral("color: grey; background: transparent; text-decoration: underline;"));
+    setTextColour(guide, QColor(128, 128, 128));
+    QFont underlined = guide->font();
+    underlined.setUnderline(true);
+    guide->setFont(underlined);
     guide->setCursor(Qt::PointingHandCursor);
     connect(guide, &ClickLabel::leftReleased, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(appState().runDir + QStringLiteral("guide.html"))); });
     auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
     status->setObjectName(QStringLiteral("透明标签8"));
     status->setGeometry(913, 10, 103, 16);
-    status->setStyleSheet(QStringLiteral("color: grey; background: transparent;"));
+    setTextColour(status, QColor(128, 128, 128));
 
     m_back = new QPushButton(QStringLiteral("←返回"), this);
     m_back->setObjectName(QStringLiteral("超级按钮_返回"));
