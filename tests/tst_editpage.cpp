@@ -355,7 +355,7 @@ void TestEditPage::saveChangesEveryRowWithTheLabel()
     EditFixture f;
     f.insert(QStringLiteral("语文"), QStringLiteral("语文01"), true, QStringLiteral("t1"));
     f.insert(QStringLiteral("语文"), QStringLiteral("语文01"));
-    f.insert(QStringLiteral("语文"), QStringLiteral("语文07"), true, QStringLiteral("t3"));
+    f.insert(QStringLiteral("数学"), QStringLiteral("数学07"), true, QStringLiteral("t3"));
     f.window->bankPage()->reloadQuestionList();
     f.selectRow(1);
     f.click("超级按钮_修改题目");
@@ -371,7 +371,7 @@ void TestEditPage::saveChangesEveryRowWithTheLabel()
     QCOMPARE(f.questions(QStringLiteral("kemu,tihao,tihaoid,lujing,keyong,usetime")),
              (QList<QStringList>{{"数学", "数学07", "07", "题库\\数学07.jpg", "1", ""},
                                  {"数学", "数学07", "07", "题库\\数学07.jpg", "1", ""},
-                                 {"语文", "语文07", "07", "语文07.jpg", "1", "t3"}}));
+                                 {"数学", "数学07", "07", "数学07.jpg", "1", "t3"}}));
     QCOMPARE(f.window->bankPage()->cellText(0, 5), QStringLiteral("不可用"));
     QCOMPARE(f.visibleForms(), QStringList{"分组框_修改题目"});
     QCOMPARE(f.edit("编辑框_修改题目_题号")->text(), QStringLiteral(" 数学07 "));
@@ -461,8 +461,8 @@ void TestEditPage::batchImport_data()
                                  << QList<QStringList>{{"语文", "语文01", "01", "题库" + sep + "语文01.jpg"},
                                                        {"语文", "语文02", "02", "题库" + sep + "语文02.jpg"},
                                                        {"语文", "语文03", "03", "题库" + sep + "语文03.jpg"}};
-    QTest::newRow("nothing chosen") << QStringList{"语文"} << QStringList()
-                                    << "批量执行情况：假\n已添加 0 题；未选择题目图片。" << QList<QStringList>();
+    QTest::newRow("nothing chosen") << QStringList{"语文"} << QStringList() << "批量执行情况：假"
+                                    << QList<QStringList>();
     QTest::newRow("second of three refused")
         << QStringList{"语文"} << QStringList{"语文01.jpg", "语文长名字123456789.jpg", "语文03.jpg"}
         << "批量执行情况：假\n已添加 2 题；未能添加：语文长名字123456789.jpg"
@@ -507,7 +507,7 @@ void TestEditPage::batchSelectionIsUsedOnce()
     f.click("超级按钮_批量添加");
     f.click("超级按钮_批量添加_添加");
     f.click("超级按钮_批量添加_添加");
-    QVERIFY(f.lastMessage().startsWith(QStringLiteral("批量执行情况：假\n")));
+    QCOMPARE(f.lastMessage(), QStringLiteral("批量执行情况：假"));
     QCOMPARE(f.questions().size(), 1);
 }
 

@@ -214,7 +214,12 @@ void TestPreview::zoomSteps()
         button(window.get(), name)->click();
         boxSizes << window->pictureBox()->size();
     }
-    QCOMPARE(boxSizes, sizes);
+    // Undoing the last step gives the box its size from before the first,
+    // which the truncated divisions alone would miss by a pixel or two.
+    QList<QSize> expected = sizes;
+    expected[3] = from;
+    expected[4] = from;
+    QCOMPARE(boxSizes, expected);
     QCOMPARE(window->pictureBox()->pos(), QPoint(1, 36));
     QCOMPARE(window->zoomSteps(), 0);
 }

@@ -39,12 +39,10 @@ QString BatchForm::reportText(int chosen, int added, const QStringList& refused)
 {
     const bool allInserted = chosen > 0 && refused.isEmpty();
     QString report = QStringLiteral("批量执行情况：") + text::truthText(allInserted);
-    if (allInserted)
+    // Nothing chosen has nothing to account for: the result alone.
+    if (allInserted || chosen == 0)
         return report;
-    report += QLatin1Char('\n');
-    if (chosen == 0)
-        return report + QStringLiteral("已添加 0 题；未选择题目图片。");
-    report += QStringLiteral("已添加 ") + text::decimalText(added) + QStringLiteral(" 题；未能添加：");
+    report += QStringLiteral("\n已添加 ") + text::decimalText(added) + QStringLiteral(" 题；未能添加：");
     QStringList names;
     for (int i = 0; i < refused.size() && i < kNamedRefusals; ++i)
         names.append(fileNameOf(refused.at(i)));

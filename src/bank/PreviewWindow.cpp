@@ -251,6 +251,8 @@ void PreviewWindow::previewNext()
 
 void PreviewWindow::previewZoomIn()
 {
+    if (m_zoomSteps == 0)
+        m_unzoomedSize = m_picture->size();
     ++m_zoomSteps;
     m_picture->resize(zoomedIn(m_picture->size()));
     prefetchAround(m_index);
@@ -263,7 +265,9 @@ void PreviewWindow::previewZoomOut()
         return;
     }
     --m_zoomSteps;
-    m_picture->resize(zoomedOut(m_picture->size()));
+    // Each step truncates, so undoing every step by division would leave the
+    // box a pixel or two smaller than before the first; take that size back.
+    m_picture->resize(m_zoomSteps == 0 ? m_unzoomedSize : zoomedOut(m_picture->size()));
     prefetchAround(m_index);
 }
 

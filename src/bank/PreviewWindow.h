@@ -87,7 +87,8 @@ private:
     std::function<QString(int)> m_rowPath;
     int m_count;
     int m_index;
-    int m_zoomSteps = 0; // zoom-in steps not yet undone, counted per opening
+    int m_zoomSteps = 0;  // zoom-in steps not yet undone, counted per opening
+    QSize m_unzoomedSize; // the picture box before the first of those steps
     QWidget* m_frame = nullptr;
     PictureBox* m_picture = nullptr;
     picture::Prefetcher m_prefetcher;

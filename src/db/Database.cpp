@@ -113,7 +113,8 @@ bool DbConnection::connectAccess(const QString& path, const QString& /*password*
         return false;
 
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // SQLite takes file names in UTF-8 on every platform, not in the local code page.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK || !db)
         return false;
@@ -447,9 +448,14 @@ bool writeDatabaseTemplate(const QString& path)
     // into the fresh file on its first open and corrupt it. Removed only once
     // the fresh file is in place: while the old file stays, its journal is
     // what can still repair it.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-    return true;
+    // One that cannot be removed leaves the fresh file in danger: not a success.
+    bool cleared = true;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString leftover = path + QLatin1String(suffix);
+        if (QFile::exists(leftover) && !QFile::remove(leftover))
+            cleared = false;
+    }
+    return cleared;
 }
 
 } // namespace db
