@@ -27,6 +27,7 @@ private slots:
     void startUpWritesMissingDatabase();
     void startUpKeepsExistingDatabase();
     void startUpInChineseDirectory();
+    void startUpWhereNothingCanBeWritten();
     void startUpRefusesBrokenFile_data();
     void startUpRefusesBrokenFile();
     void emptyConfigTableWarns();
@@ -38,6 +39,7 @@ private slots:
     void navigation_data();
     void navigation();
     void backClosesConnection();
+    void backReloadsNothing();
     void dragMovesWindow_data();
     void dragMovesWindow();
     void minimizeLinkAndEsc();
@@ -81,6 +83,19 @@ void TestMainWindow::startUpInChineseDirectory()
     QVERIFY(QFile::exists(appState().dbPath));
     QVERIFY(dialogs::shownMessages().isEmpty());
     QCOMPARE(appState().config.imageaddr, QStringLiteral("main.jpg"));
+}
+
+void TestMainWindow::startUpWhereNothingCanBeWritten()
+{
+    // A run directory that cannot take the blank database (here: one that
+    // is gone) ends in the connection failure, with nothing written.
+    TestRun run(false);
+    setRunDirectory(run.runDir() + QStringLiteral("gone"));
+    auto window = run.makeWindow();
+    QVERIFY(!QFile::exists(appState().dbPath));
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(dialogs::shownMessages().first().text, QStringLiteral("数据库连接失败！"));
+    QCOMPARE(dialogs::shownMessages().first().title, QStringLiteral("提醒"));
 }
 
 void TestMainWindow::startUpRefusesBrokenFile_data()
@@ -254,10 +269,25 @@ void TestMainWindow::backClosesConnection()
     TestRun run;
     auto window = run.makeWindow();
     window->drawPage()->enter();
-    db::openSession(); // what the page entries leave behind
-    QVERIFY(db::connection().isOpen());
+    QVERIFY(db::connection().isOpen()); // the Draw page works on it
     window->backButton()->click();
     QVERIFY(!db::connection().isOpen());
+}
+
+void TestMainWindow::backReloadsNothing()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    window->bankPage()->enter();
+    QCOMPARE(window->bankPage()->rowCount(), 0);
+    QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid) values ('语文','语文01','01')")));
+    window->editPage()->enterAdd();
+    window->backButton()->click();
+    QCOMPARE(window->currentPage(), 1);
+    QCOMPARE(window->bankPage()->rowCount(), 0); // as it was left
+    window->backButton()->click();
+    window->bankPage()->enter();
+    QCOMPARE(window->bankPage()->rowCount(), 1); // the page button reloads
 }
 
 // A left press and a move on the named control, then a release where the

@@ -151,7 +151,8 @@ void TestTextConventions::secondsBetween_data()
     QTest::newRow("over midnight") << at(2024, 3, 6, 0, 0, 10) << at(2024, 3, 5, 23, 59, 50) << qint64(20);
     QTest::newRow("one day") << t.addDays(1) << t << qint64(86400);
     QTest::newRow("under half a second") << t.addMSecs(499) << t << qint64(0);
-    QTest::newRow("half a second") << t.addMSecs(500) << t << qint64(1);
+    QTest::newRow("half a second, cut") << t.addMSecs(500) << t << qint64(0);
+    QTest::newRow("a second and a half back") << t << t.addMSecs(1500) << qint64(-1);
 }
 
 void TestTextConventions::secondsBetween()

@@ -133,10 +133,9 @@ qint64 secondsBetween(const QDateTime& a, const QDateTime& b)
 {
     if (!a.isValid() || !b.isValid())
         return 0;
-    // Half a second away from zero, so that a clock set back gives -90 for
-    // values 90 seconds apart and not -89.
-    const qint64 ms = b.msecsTo(a);
-    return (ms >= 0 ? ms + 500 : ms - 500) / 1000;
+    // Cut toward zero in whole milliseconds: no floating-point nudge, which
+    // would turn values 90 seconds apart into -89 when the clock is set back.
+    return b.msecsTo(a) / 1000;
 }
 
 int byteLength(const QString& s)

@@ -1,5 +1,7 @@
 -- The blank database. Text limits count characters; yes/no columns are
 -- never NULL; createtime is filled with the local date and time at insert.
+-- Each table's unique key on ID is the engine's own rowid key: SQLite names
+-- indexes per database, so three indexes named PrimaryKey cannot coexist.
 CREATE TABLE kemu (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     name VARCHAR(10) CHECK (name IS NULL OR length(name) <= 10),
