@@ -107,6 +107,7 @@ private slots:
     void viewerGetsThePictureDecodedDuringTheDraw();
     void subjectChangeDuringDraw_data();
     void subjectChangeDuringDraw();
+    void startWhileTheViewerClosesDoesNotDraw();
 };
 
 void TestDrawPage::countLine_data()
@@ -347,6 +348,53 @@ void TestDrawPage::subjectChangeDuringDraw()
     QCOMPARE(f.start()->isEnabled(), otherUsed < 3);
     // The drawn picture stays decoded for View, as the number stays.
     QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文02_102.jpg"));
+}
+
+void TestDrawPage::startWhileTheViewerClosesDoesNotDraw()
+{
+    // Closing the viewer rebuilds the pool, which enables Start, and then
+    // pauses in restoreDraw before rebuilding again. A click on Start in that
+    // pause would run a draw whose result the second rebuild wipes.
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.enterPage();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.fixSeed();
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    QVERIFY(f.view()->isEnabled());
+    // Clicks go through the window system, which holds them back from a
+    // window under a modal one, as it does for a user's.
+    const QPoint startAt = f.start()->mapTo(f.window.get(), f.start()->rect().center());
+    auto clickStart = [&f, startAt] { QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, startAt); };
+
+    bool inPause = false;
+    bool startEnabledInPause = false;
+    bool drewInPause = true;
+    whenViewerOpens(this, [&](ViewerWindow* viewer) {
+        // The first event handled after Esc is the one inside restoreDraw's pause.
+        QTimer::singleShot(0, this, [&] {
+            inPause = f.page()->stopFlag();
+            startEnabledInPause = f.start()->isEnabled();
+            clickStart();
+            drewInPause = f.page()->isDrawing() || !f.number()->isHidden();
+        });
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+
+    QVERIFY(inPause);
+    QVERIFY(startEnabledInPause);
+    QVERIFY(!drewInPause);
+    QVERIFY(f.number()->isHidden());
+    QCOMPARE(f.countLine(), QStringLiteral("共5题，可用4题！"));
+
+    // Once the viewer is gone the same click draws.
+    QVERIFY(f.start()->isEnabled());
+    clickStart();
+    QVERIFY(!f.number()->isHidden());
+    QVERIFY(f.view()->isEnabled());
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -10,8 +10,10 @@
 #include "draw/ViewerLayout.h"
 #include "draw/ViewerWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -34,8 +36,11 @@ private slots:
     void controlsFollowTheConfiguration();
     void closeAsksFirst();
     void escClosesWithoutAsking();
+    void closingHandlersRunWhileStillModal();
     void clockCountsOnAMonotonicClock();
     void toggleSwitchesLayouts();
+    void dragMovesTheWindowedViewer_data();
+    void dragMovesTheWindowedViewer();
     void prefetchedPictureOnlyWhenItMatches_data();
     void prefetchedPictureOnlyWhenItMatches();
 
@@ -172,6 +177,23 @@ void TestViewer::escClosesWithoutAsking()
     QVERIFY(dialogs::shownMessages().isEmpty());
 }
 
+void TestViewer::closingHandlersRunWhileStillModal()
+{
+    // The Draw page's handlers pause while handling events: the main window
+    // must stay blocked, and a click on 关闭 in that pause has nothing to ask.
+    ViewerWindow viewer{QString()};
+    bool modalInHandler = false;
+    connect(&viewer, &ViewerWindow::willBeDestroyed, this, [&] {
+        modalInHandler = viewer.isVisible() && QApplication::activeModalWidget() == &viewer;
+        QTest::mouseClick(child<QPushButton>(&viewer, "超级按钮_关闭"), Qt::LeftButton);
+    });
+    viewer.show();
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    QVERIFY(modalInHandler);
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QVERIFY(!viewer.isVisible());
+}
+
 void TestViewer::clockCountsOnAMonotonicClock()
 {
     ManualClock clock;
@@ -208,6 +230,51 @@ void TestViewer::toggleSwitchesLayouts()
     QCOMPARE(viewer.geometry(), screen);
     QCOMPARE(clockLabel->size(), QSize(200, 50));
     QCOMPARE(viewer.clockPointSize(), 36);
+}
+
+// A left press and a move on the named control, then a release. Without a
+// window manager (as here) the viewer moves itself.
+void TestViewer::dragMovesTheWindowedViewer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("title bar") << QStringLiteral("图片框_标题栏") << QPoint(300, 18) << true << true;
+    QTest::newRow("title text") << QStringLiteral("透明标签_标题") << QPoint(20, 10) << true << true;
+    QTest::newRow("picture") << QStringLiteral("图片框1") << QPoint(100, 100) << true << true;
+    QTest::newRow("full screen: title text") << QStringLiteral("透明标签_标题") << QPoint(20, 10) << false << false;
+    QTest::newRow("full screen: picture") << QStringLiteral("图片框1") << QPoint(100, 100) << false << false;
+}
+
+void TestViewer::dragMovesTheWindowedViewer()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, at);
+    QFETCH(bool, windowed);
+    QFETCH(bool, moves);
+    appState().config.chuangkou = true;
+    ViewerWindow viewer{QString()};
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    if (windowed)
+        viewer.toggleViewerLayout();
+    auto* target = viewer.findChild<QWidget*>(name);
+    QVERIFY(target);
+    QCOMPARE(target->childAt(at), nullptr);
+    const QPoint start = viewer.pos();
+    const QPoint delta(40, 30);
+
+    const QPoint global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent drag(QEvent::MouseMove, at + delta, global + delta, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drag);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+
+    QCOMPARE(viewer.pos(), moves ? start + delta : start);
+    QVERIFY(viewer.isVisible());
 }
 
 void TestViewer::prefetchedPictureOnlyWhenItMatches_data()

@@ -94,8 +94,10 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     connect(m_toggle, &QPushButton::clicked, this, &ViewerWindow::toggleViewerLayout);
     connect(m_toggleLink, &ClickLabel::leftReleased, this, &ViewerWindow::toggleViewerLayout);
 
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_picture)})
+    // The title text takes presses itself (it is a click label), so it is
+    // watched as well, or the title bar would not drag where it has text.
+    for (QWidget* w : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(title),
+                       static_cast<QWidget*>(m_picture)})
         w->installEventFilter(this);
 
     // The created handler.
@@ -180,6 +182,9 @@ void ViewerWindow::updateClock()
 
 void ViewerWindow::confirmClose()
 {
+    // Already closing: the question is gone, there is nothing to confirm.
+    if (m_closing)
+        return;
     if (dialogs::message(QStringLiteral("确认关闭吗？关闭后无法再次查看该题!"), QStringLiteral("提醒"),
                          dialogs::StyleYesNo) == dialogs::AnswerYes)
         accept();
@@ -191,8 +196,11 @@ void ViewerWindow::done(int result)
         return;
     m_closing = true;
     m_timer->stop();
-    QDialog::done(result);
+    // The closing handlers pause while handling events and enable Start on
+    // the way; hiding ends the modality, so they run while the viewer still
+    // holds the main window off.
     emit willBeDestroyed();
+    QDialog::done(result);
 }
 
 void ViewerWindow::showEvent(QShowEvent* event)
@@ -205,7 +213,8 @@ void ViewerWindow::showEvent(QShowEvent* event)
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The windowed layout drags by its background, title bar and picture.
+    // The windowed layout drags by its background, title bar (with its text)
+    // and picture.
     if (m_fullScreen)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {

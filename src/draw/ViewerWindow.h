@@ -1,8 +1,8 @@
 #pragma once
 // The drawn question's picture over the whole screen, with an optional clock
 // of the time spent; when allowed, a half-size window that can be dragged and
-// minimized. Modal, without a parent: the caller's exec() returns after it
-// has closed and willBeDestroyed has been handled.
+// minimized. Modal, without a parent: the caller's exec() returns after
+// willBeDestroyed has been handled and the viewer has closed.
 
 #include "draw/PicturePrefetch.h"
 
@@ -41,7 +41,8 @@ public:
     void done(int result) override;
 
 signals:
-    // Whatever closed the viewer; emitted once, before exec() returns.
+    // Whatever closed the viewer; emitted once, while it is still shown and
+    // modal, so the handlers' pauses take no input for the main window.
     void willBeDestroyed();
 
 protected:
