@@ -19,6 +19,23 @@ QPoint onPage(int x, int y)
 {
     return QPoint(1 + x, 37 + y);
 }
+
+// The rows of text in a strip of the list: runs of pixel lines holding a
+// dark pixel (text is black; grid lines and the background are light).
+int textBands(const QImage& strip)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < strip.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < strip.width() && !dark; ++x)
+            dark = qGray(strip.pixel(x, y)) < 96;
+        if (dark && !inBand)
+            ++bands;
+        inBand = dark;
+    }
+    return bands;
+}
 } // namespace
 
 void E2eBank::addSubjectAndBatchImport()
@@ -77,6 +94,8 @@ void E2eBank::addSubjectAndBatchImport()
     app.click(QPoint(917 + 50, 40 + 20)); // ←返回
     QVERIFY2(!mostlyUniform(app.grab(firstRows)), "the list shows no rows");
     QVERIFY(mostlyUniform(app.grab(farRows)));
+    // Column 1 (科    目, from 40 to 140) under the header: one subject a row.
+    QCOMPARE(textBands(app.grab(QRect(list.x() + 45, list.y() + 32, 90, 300))), 3);
 
     const QString sep = QDir::separator();
     QCOMPARE(app.rows(QStringLiteral("select kemu, tihao, tihaoid, lujing, keyong from tiku order by ID")),
