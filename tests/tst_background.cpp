@@ -4,10 +4,14 @@
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "draw/DrawPage.h"
+#include "settings/SettingsPage.h"
 #include "settings/BackgroundWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -122,21 +126,36 @@ void TestBackground::closing()
 
 void TestBackground::opensModally()
 {
+    // From the Draw page's button, twice: the same picture each time, and the
+    // stored path untouched.
     TestRun run;
+    quadrantPicture(QDir(run.runDir()).filePath(QStringLiteral("pics/bg.bmp")));
+    QVERIFY(run.exec(QStringLiteral("update config set imageaddr='pics/bg.bmp' where ID = 1")));
     auto mainWindow = run.makeWindow();
     mainWindow->show();
-    bool seen = false;
-    QTimer::singleShot(0, mainWindow.get(), [&] {
-        auto* modal = qobject_cast<settings::BackgroundWindow*>(QApplication::activeModalWidget());
-        QVERIFY(modal);
-        seen = modal->isVisible() && !modal->parentWidget();
-        QTest::mouseClick(modal, Qt::RightButton);
-        QVERIFY(modal->isVisible());
-        QTest::mouseClick(modal, Qt::LeftButton);
-    });
-    settings::openBackgroundWindow(); // returns only once closed
-    QVERIFY(seen);
-    QVERIFY(!QApplication::activeModalWidget());
+    mainWindow->drawPage()->enter();
+    QList<QImage> shown;
+    for (int opening = 0; opening < 2; ++opening) {
+        bool seen = false;
+        QTimer::singleShot(0, mainWindow.get(), [&] {
+            auto* modal = qobject_cast<settings::BackgroundWindow*>(QApplication::activeModalWidget());
+            QVERIFY(modal);
+            seen = modal->isVisible() && !modal->parentWidget();
+            shown << modal->picture();
+            QTest::mouseClick(modal, Qt::RightButton);
+            QVERIFY(modal->isVisible());
+            QTest::mouseClick(modal, Qt::LeftButton);
+        });
+        mainWindow->drawPage()->backgroundButton()->click(); // returns only once closed
+        QVERIFY(seen);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(!shown[0].isNull());
+    QCOMPARE(shown[1], shown[0]);
+    QCOMPARE(mainWindow->currentPage(), 2);
+    mainWindow->settingsPage()->enter();
+    QCOMPARE(mainWindow->settingsPage()->backgroundPathEdit()->text(), QStringLiteral("pics/bg.bmp"));
 }
 
 QTEST_MAIN(TestBackground)
