@@ -108,6 +108,7 @@ private slots:
     void subjectChangeDuringDraw_data();
     void subjectChangeDuringDraw();
     void startWhileTheViewerClosesDoesNotDraw();
+    void viewIsOffWhileTheNextDrawRuns();
 };
 
 void TestDrawPage::countLine_data()
@@ -394,6 +395,42 @@ void TestDrawPage::startWhileTheViewerClosesDoesNotDraw()
     QVERIFY(f.start()->isEnabled());
     clickStart();
     QVERIFY(!f.number()->isHidden());
+    QVERIFY(f.view()->isEnabled());
+}
+
+void TestDrawPage::viewIsOffWhileTheNextDrawRuns()
+{
+    // A subject change during a draw leaves View on for the drawn question
+    // and Start on for the new subject's pool.
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addSubject(QStringLiteral("数学"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.addQuestions(QStringLiteral("数学"), 3);
+    f.enterPage();
+    f.fixSeed();
+    QTimer::singleShot(30, this, [&f] { QTest::keyClick(f.subjects(), Qt::Key_Down); });
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    QVERIFY(f.view()->isEnabled());
+    QVERIFY(f.start()->isEnabled());
+
+    bool sawDraw = false;
+    bool viewOnInDraw = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!f.page()->isDrawing())
+            return;
+        sawDraw = true;
+        viewOnInDraw = viewOnInDraw || f.view()->isEnabled();
+    });
+    poll.start();
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    poll.stop();
+
+    QVERIFY(sawDraw);
+    QVERIFY(!viewOnInDraw);
+    QCOMPARE(f.page()->drawnLabel(), QStringLiteral("数学03")); // 41 % 3 + 1
     QVERIFY(f.view()->isEnabled());
 }
 

@@ -161,6 +161,8 @@ void DrawPage::startDraw()
     m_number->show();
     m_stopFlag = false;
     m_start->setEnabled(false);
+    // View would open the previous draw's question inside this draw's pauses.
+    m_view->setEnabled(false);
 
     RandomSource& random = randomSource();
     random.seedRandom();
