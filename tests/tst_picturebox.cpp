@@ -5,30 +5,69 @@
 
 #include "draw/PictureBox.h"
 
+#include <QDataStream>
 #include <QFile>
+#include <QImageWriter>
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
 
 namespace {
-// A small real JPEG whose frame header is patched to claim other dimensions.
-QByteArray jpegClaiming(const QSize& claimed)
+QByteArray jpegBytes(const QImage& image, bool progressive = false)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    const qsizetype sof = bytes.indexOf(QByteArrayView("\xFF\xC0", 2));
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A small real JPEG whose frame header is patched to claim other dimensions,
+// padded after its end marker to padTo bytes.
+QByteArray jpegClaiming(const QSize& claimed, bool progressive = false, qsizetype padTo = 0)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes = jpegBytes(image, progressive);
+    const qsizetype sof = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
     if (sof < 0)
         return QByteArray();
     bytes[sof + 5] = char(claimed.height() >> 8);
     bytes[sof + 6] = char(claimed.height() & 0xFF);
     bytes[sof + 7] = char(claimed.width() >> 8);
     bytes[sof + 8] = char(claimed.width() & 0xFF);
+    if (bytes.size() < padTo)
+        bytes.append(padTo - bytes.size(), '\0');
     return bytes;
+}
+
+// A run-length BMP (RLE8 or RLE4) with the palette red, white and the
+// given run data.
+QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs)
+{
+    const quint32 offset = 14 + 40 + 2 * 4;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(offset + runs.size()) << quint32(0) << offset;
+    out << quint32(40) << qint32(claimed.width()) << qint32(claimed.height()) << quint16(1) << quint16(bits)
+        << quint32(bits == 8 ? 1 : 2) << quint32(runs.size()) << quint32(2835) << quint32(2835) << quint32(2)
+        << quint32(2);
+    out << quint32(0x00FF0000) << quint32(0x00FFFFFF); // blue, green, red, unused
+    out.writeRawData(runs.constData(), int(runs.size()));
+    return bytes;
+}
+
+// 510x4 pixels, each row 255 of the first colour then 255 of the second.
+QByteArray rleRows(int bits)
+{
+    const QByteArray row =
+        bits == 8 ? QByteArray("\xFF\x00\xFF\x01\x00\x00", 6) : QByteArray("\xFF\x00\xFF\x11\x00\x00", 6);
+    return row.repeated(4) + QByteArray("\x00\x01", 2);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -65,6 +104,8 @@ private slots:
     void fullDecodesOnTwoThreads();
     void brokenFileShowsWhite_data();
     void brokenFileShowsWhite();
+    void unusualButSoundFileShows_data();
+    void unusualButSoundFileShows();
 };
 
 void TestPictureBox::displayRule_data()
@@ -174,6 +215,15 @@ void TestPictureBox::brokenFileShowsWhite_data()
     QTest::newRow("truncated BMP") << QStringLiteral("truncated bmp");
     QTest::newRow("claims 60000x60000") << QStringLiteral("absurd");
     QTest::newRow("claims 16000x16000 with a few bytes") << QStringLiteral("large claim");
+    // Run-length escapes could leave the claimed size blank: 121 MB of it.
+    QTest::newRow("RLE8 BMP claims 11000x11000 in 84 bytes") << QStringLiteral("rle claim");
+    // A progressive JPEG is read into buffers of its whole claim, at any
+    // decode size: padded past every bound of its bytes, it would take
+    // three quarters of a gigabyte or more.
+    QTest::newRow("progressive JPEG claims 16000x16000") << QStringLiteral("progressive claim");
+    // Padded only to the brightness bound: too few bytes for its colour
+    // blocks, yet enough to take 150 MB or more of buffers.
+    QTest::newRow("progressive JPEG claims 8000x6000 in 94 KB") << QStringLiteral("progressive padded");
 }
 
 void TestPictureBox::brokenFileShowsWhite()
@@ -196,6 +246,12 @@ void TestPictureBox::brokenFileShowsWhite()
         writeFile(path, jpegClaiming(QSize(60000, 60000)));
     } else if (kind == QLatin1String("large claim")) {
         writeFile(path, jpegClaiming(QSize(16000, 16000)));
+    } else if (kind == QLatin1String("rle claim")) {
+        writeFile(path, rleBmp(QSize(11000, 11000), 8, QByteArray("\xFF\x00", 2).repeated(10) + "\x00\x01"));
+    } else if (kind == QLatin1String("progressive claim")) {
+        writeFile(path, jpegClaiming(QSize(16000, 16000), true, 16000 * 16000 / 64 * 3 / 8));
+    } else if (kind == QLatin1String("progressive padded")) {
+        writeFile(path, jpegClaiming(QSize(8000, 6000), true, 8000 * 6000 / 512));
     }
 
     QVERIFY(picture::loadForDisplay(path, QSize(1364, 730)).isNull());
@@ -205,6 +261,46 @@ void TestPictureBox::brokenFileShowsWhite()
     box.loadPicture(path);
     QVERIFY(!box.naturalSize().isValid());
     QVERIFY(allWhite(box.grab().toImage()));
+}
+
+void TestPictureBox::unusualButSoundFileShows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QPoint>("redAt");
+    QTest::addColumn<QPoint>("whiteAt");
+    QTest::newRow("RLE8 BMP") << rleBmp(QSize(510, 4), 8, rleRows(8)) << QSize(510, 4) << QPoint(100, 2)
+                              << QPoint(400, 2);
+    QTest::newRow("RLE4 BMP") << rleBmp(QSize(510, 4), 4, rleRows(4)) << QSize(510, 4) << QPoint(100, 2)
+                              << QPoint(400, 2);
+
+    QImage halves(64, 48, QImage::Format_RGB32);
+    halves.fill(Qt::white);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 32; x < 64; ++x)
+            halves.setPixel(x, y, qRgb(255, 0, 0));
+    QTest::newRow("progressive JPEG") << jpegBytes(halves, true) << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+    // The decoder skips bytes that are not a marker between segments.
+    QByteArray stray = jpegBytes(halves);
+    const qsizetype afterApp0 = 4 + ((uchar(stray[4]) << 8) | uchar(stray[5]));
+    stray.insert(afterApp0, QByteArray("\x00\x00", 2));
+    QTest::newRow("JPEG with stray bytes between segments")
+        << stray << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+}
+
+void TestPictureBox::unusualButSoundFileShows()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, natural);
+    QFETCH(QPoint, redAt);
+    QFETCH(QPoint, whiteAt);
+    QSize decodedNatural;
+    const QImage image = picture::decode(bytes, QSize(1364, 730), &decodedNatural);
+    QCOMPARE(decodedNatural, natural);
+    QCOMPARE(image.size(), natural);
+    const QColor red = image.pixelColor(redAt);
+    QVERIFY2(red.red() > 200 && red.green() < 60 && red.blue() < 60, qPrintable(red.name()));
+    QVERIFY2(image.pixelColor(whiteAt).lightness() > 230, qPrintable(image.pixelColor(whiteAt).name()));
 }
 
 QTEST_MAIN(TestPictureBox)

@@ -18,31 +18,92 @@ constexpr qint64 kMaxClaimedPixels = qint64(16384) * 16384;
 // The most memory one decoded picture may take.
 constexpr qint64 kMaxDecodeBytes = qint64(512) * 1024 * 1024;
 
-// A JPEG whose scan data has no end marker after it was cut short. Entropy-
-// coded data never holds FF D9, so an end marker after the first scan header
-// means the scans ended properly (trailers after it are allowed).
-bool jpegComplete(const QByteArray& bytes)
+// What the markers of a JPEG say about decoding it.
+struct JpegLayout {
+    // The scans end with an end marker; a file cut short has none.
+    bool complete = false;
+    // A progressive file, or one whose first scan lacks components, is read
+    // into coefficient buffers of the whole picture before any line comes
+    // out, whatever size it is decoded at.
+    bool buffered = false;
+    bool huffman = true; // not arithmetic-coded
+    // 8x8 blocks of all components, as the decoder sizes its buffers.
+    qint64 blocks = 0;
+
+    qint64 bufferBytes() const { return buffered ? blocks * 64 * 2 : 0; } // 64 coefficients of 16 bits
+};
+
+bool isFrameMarker(uchar marker)
 {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+JpegLayout readJpegLayout(const QByteArray& bytes)
+{
+    JpegLayout layout;
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype size = bytes.size();
+    bool sawFrame = false;
+    bool progressive = false;
+    int frameComponents = 0;
     qsizetype pos = 2; // after SOI
     while (pos + 4 <= size) {
-        if (data[pos] != 0xFF)
-            return false;
+        // The decoder skips stray bytes between segments (with a warning).
+        if (data[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
         const uchar marker = data[pos + 1];
         if (marker == 0xFF) { // fill byte
             ++pos;
             continue;
         }
-        if (marker == 0xDA) // start of scan
-            return bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > pos;
         if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             pos += 2;
             continue;
         }
-        pos += 2 + qFromBigEndian<quint16>(data + pos + 2);
+        const qsizetype length = qFromBigEndian<quint16>(data + pos + 2);
+        if (isFrameMarker(marker) && !sawFrame && pos + 10 <= size) {
+            // Only the first frame header counts: the decoder refuses a second.
+            sawFrame = true;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            layout.huffman = marker < 0xC8;
+            const qint64 height = qFromBigEndian<quint16>(data + pos + 5);
+            const qint64 width = qFromBigEndian<quint16>(data + pos + 7);
+            const int count = data[pos + 9];
+            if (pos + 10 + 3 * count > size)
+                return layout;
+            int maxH = 1;
+            int maxV = 1;
+            for (int c = 0; c < count; ++c) {
+                const uchar factors = data[pos + 11 + 3 * c];
+                maxH = qMax(maxH, factors >> 4);
+                maxV = qMax(maxV, factors & 0x0F);
+            }
+            // Each component's blocks, rounded up to whole units of its
+            // sampling factors.
+            for (int c = 0; c < count; ++c) {
+                const uchar factors = data[pos + 11 + 3 * c];
+                const qint64 h = qMax(1, factors >> 4);
+                const qint64 v = qMax(1, factors & 0x0F);
+                const qint64 across = (width * h + 8 * maxH - 1) / (8 * maxH);
+                const qint64 down = (height * v + 8 * maxV - 1) / (8 * maxV);
+                layout.blocks += (across + h - 1) / h * h * ((down + v - 1) / v * v);
+            }
+            frameComponents = count;
+        }
+        if (marker == 0xDA) { // start of scan
+            const int scanComponents = pos + 4 < size ? data[pos + 4] : 0;
+            layout.buffered = progressive || scanComponents < frameComponents;
+            // Entropy-coded data never holds FF D9, so an end marker after
+            // the first scan header means the scans ended properly (trailers
+            // after it are allowed).
+            layout.complete = bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) > pos;
+            return layout;
+        }
+        pos += 2 + length;
     }
-    return false;
+    return layout;
 }
 
 // An uncompressed BMP whose pixel rows do not all fit in the file was cut short.
@@ -69,20 +130,38 @@ bool bmpComplete(const QByteArray& bytes)
         bits = qFromLittleEndian<quint16>(data + 28);
         compression = qFromLittleEndian<quint32>(data + 30);
     }
-    if (compression != 0 && compression != 3) // run-length data: let the decoder judge
+    if (compression == 1 || compression == 2) {
+        // Run-length data: a run of at most 255 pixels takes two bytes. The
+        // escapes that jump over pixels could leave any size blank in a few
+        // bytes; a file that claims far more than its runs can cover is
+        // taken as broken rather than decoded into a huge blank.
+        const qint64 dataBytes = bytes.size() - qint64(offset);
+        return dataBytes > 0 && width * height <= dataBytes / 2 * 255;
+    }
+    if (compression != 0 && compression != 3) // let the decoder judge
         return true;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
     return bytes.size() >= qint64(offset) + rowBytes * height;
 }
 
-bool looksComplete(const QByteArray& bytes, const QByteArray& format, const QSize& size)
+bool isJpeg(const QByteArray& format)
 {
-    if (format == "jpeg" || format == "jpg") {
+    return format == "jpeg" || format == "jpg";
+}
+
+bool looksComplete(const QByteArray& bytes, const QByteArray& format, const QSize& size, const JpegLayout& jpeg)
+{
+    if (isJpeg(format)) {
         // Every 8x8 block of the brightness takes at least one bit, so a
         // file smaller than that cannot hold the pixels its header claims.
         if (qint64(bytes.size()) < qint64(size.width()) * size.height() / 512)
             return false;
-        return jpegComplete(bytes);
+        // Read into whole-picture buffers, a file costs memory by its claim
+        // rather than by its bytes; Huffman code spends at least a bit on
+        // every block of every component, which a padded claim lacks.
+        if (jpeg.buffered && jpeg.huffman && qint64(bytes.size()) * 8 < jpeg.blocks)
+            return false;
+        return jpeg.complete;
     }
     if (format == "bmp")
         return bmpComplete(bytes);
@@ -91,12 +170,12 @@ bool looksComplete(const QByteArray& bytes, const QByteArray& format, const QSiz
     return true;
 }
 
-QSize shrunkToBudget(const QSize& size)
+QSize shrunkToBudget(const QSize& size, qint64 budget)
 {
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    if (bytes <= kMaxDecodeBytes)
+    if (bytes <= budget)
         return size;
-    const double factor = std::sqrt(double(kMaxDecodeBytes) / double(bytes));
+    const double factor = std::sqrt(double(budget) / double(bytes));
     return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
 }
 
@@ -126,13 +205,20 @@ QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxClaimedPixels)
         return QImage();
-    if (!looksComplete(bytes, reader.format(), size))
+    const QByteArray format = reader.format();
+    const JpegLayout jpeg = isJpeg(format) ? readJpegLayout(bytes) : JpegLayout();
+    if (!looksComplete(bytes, format, size, jpeg))
+        return QImage();
+    // Qt's allocation limit covers the decoded picture, not the decoder's
+    // own buffers; both share the budget.
+    const qint64 bufferBytes = jpeg.bufferBytes();
+    if (bufferBytes >= kMaxDecodeBytes)
         return QImage();
 
     QSize target = size;
     if (!boxSize.isEmpty() && (size.width() > boxSize.width() || size.height() > boxSize.height()))
         target = displayRect(size, boxSize).size();
-    target = shrunkToBudget(target);
+    target = shrunkToBudget(target, kMaxDecodeBytes - bufferBytes);
     const bool scaledDecode = target != size && reader.supportsOption(QImageIOHandler::ScaledSize);
     if (!scaledDecode && qint64(size.width()) * size.height() * 4 > kMaxDecodeBytes)
         return QImage();
