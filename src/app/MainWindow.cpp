@@ -6,6 +6,7 @@
 #include "app/Faces.h"
 #include "app/HomePage.h"
 #include "app/TextConventions.h"
+#include "app/WindowDrag.h"
 #include "bank/BankMaintenance.h"
 #include "bank/BankPage.h"
 #include "bank/EditPage.h"
@@ -323,31 +324,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == this && !m_pagesBuilt)
             QTimer::singleShot(0, this, &MainWindow::ensurePages);
         break;
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !startsDrag(watched))
-            break;
-        // Where a window manager helps, let it move the window; a bare X
-        // server has none, so move it ourselves.
-        if (windowHandle() && windowHandle()->startSystemMove())
-            return true;
-        m_dragging = true;
-        m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-        return true;
-    }
+    case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-        if (m_dragging && startsDrag(watched)) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->buttons() & Qt::LeftButton)
-                move(mouse->globalPosition().toPoint() - m_dragOffset);
-            return true;
-        }
-        break;
     case QEvent::MouseButtonRelease:
-        if (m_dragging && startsDrag(watched)) {
-            m_dragging = false;
+        if (startsDrag(watched) && m_drag.handle(event))
             return true;
-        }
         break;
     default:
         break;

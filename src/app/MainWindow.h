@@ -7,6 +7,8 @@
 // (the Draw page reloads the question list, the subject lists fill the Draw
 // page's combo box, and so on). The database is reached through db/.
 
+#include "app/WindowDrag.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -76,6 +78,5 @@ private:
     QLabel* m_dateLabel = nullptr;
     bool m_pagesBuilt = false;
     bool m_configLoaded = false; // loadConfig reached the background controls
-    QPoint m_dragOffset;
-    bool m_dragging = false;
+    WindowDrag m_drag{this};
 };

@@ -4,6 +4,7 @@
 // minimized. Modal, without a parent: the caller's exec() returns after
 // willBeDestroyed has been handled and the viewer has closed.
 
+#include "app/WindowDrag.h"
 #include "draw/PicturePrefetch.h"
 
 #include <QDialog>
@@ -68,6 +69,5 @@ private:
     int m_initialClockPoints = 36;
     qint64 m_startMs = 0;
     bool m_closing = false;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    WindowDrag m_drag{this};
 };
