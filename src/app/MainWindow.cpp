@@ -21,7 +21,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -29,7 +28,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 
 namespace {
 const char* const kDragProperty = "dragsWindow";

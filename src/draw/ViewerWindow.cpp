@@ -11,11 +11,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QSize& size)
