@@ -207,6 +207,12 @@ void TestMainWindow::windowAsDesigned()
     QCOMPARE(window->currentPage(), 0);
     QVERIFY(window->backButton()->isHidden());
     QCOMPARE(child<QLabel>(window.get(), "透明标签_标题")->text(), QStringLiteral("Tarvin抽题系统"));
+    // The icon, on the title bar and for the taskbar, is carried inside the program.
+    auto* icon = child<QLabel>(window.get(), "图片框1");
+    QVERIFY(icon);
+    QCOMPARE(icon->geometry(), QRect(9, 6, 24, 24));
+    QVERIFY(!icon->pixmap().isNull());
+    QVERIFY(!window->windowIcon().isNull());
     for (const char* name :
          {"超级按钮_题库管理", "超级按钮_抽题管理", "超级按钮_系统设置", "超级按钮_题库初始化", "超级按钮_系统初始化"})
         QVERIFY2(child<QPushButton>(window.get(), name), name);

@@ -128,6 +128,7 @@ void TestViewer::controlsFollowTheConfiguration()
     ViewerWindow viewer(picture);
     viewer.show();
     QCOMPARE(viewer.windowTitle(), QStringLiteral("最小化——Tarvin抽题系统"));
+    QVERIFY(!viewer.windowIcon().isNull());
     QVERIFY(viewer.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(viewer.windowModality(), Qt::ApplicationModal);
     QVERIFY(viewer.isFullScreenLayout());

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AppIcon.h"
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
 #include "app/Dialogs.h"
@@ -32,14 +33,6 @@
 namespace {
 const char* const kDragProperty = "dragsWindow";
 const QColor kTitleBlue(95, 159, 211);
-
-// Read with its format named: an icon given by file name makes Qt load
-// every picture format plugin to learn the file's format, which costs the
-// first frame several milliseconds.
-QPixmap appIcon()
-{
-    return QPixmap(QStringLiteral(":/icon.png"), "PNG");
-}
 
 QFont faceFont(const QString& designFace, int pixelSize)
 {

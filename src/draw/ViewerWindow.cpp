@@ -1,10 +1,11 @@
 #include "draw/ViewerWindow.h"
 
-#include "app/Faces.h"
+#include "app/AppIcon.h"
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/Faces.h"
 #include "draw/PictureBox.h"
 #include "draw/ViewerLayout.h"
 
@@ -40,7 +41,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
 {
     setObjectName(QStringLiteral("ViewerWindow"));
     setWindowTitle(QStringLiteral("最小化——Tarvin抽题系统"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setWindowIcon(QIcon(appIcon()));
     setWindowModality(Qt::ApplicationModal);
     setStyleSheet(QStringLiteral("QDialog#ViewerWindow { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
