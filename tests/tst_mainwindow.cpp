@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -211,7 +212,10 @@ void TestMainWindow::windowAsDesigned()
     auto* icon = child<QLabel>(window.get(), "图片框1");
     QVERIFY(icon);
     QCOMPARE(icon->geometry(), QRect(9, 6, 24, 24));
-    QVERIFY(!icon->pixmap().isNull());
+    const QImage shipped = QImage(qEnvironmentVariable("TARVIN_ASSETS") + QStringLiteral("/icon.png"))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!shipped.isNull());
+    QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shipped);
     QVERIFY(!window->windowIcon().isNull());
     for (const char* name :
          {"超级按钮_题库管理", "超级按钮_抽题管理", "超级按钮_系统设置", "超级按钮_题库初始化", "超级按钮_系统初始化"})

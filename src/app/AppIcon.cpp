@@ -1,18 +1,18 @@
 #include "app/AppIcon.h"
 
-// The icon is compiled into this static library; naming the resource's
-// initializer keeps the linker from leaving it out of the executable.
-static void registerAssets()
-{
-    Q_INIT_RESOURCE(assets);
-}
+#include <QImage>
+
+#include <cstdint>
+
+// The icon's pixels, compiled in at build time from assets/icon.png: building
+// the picture from them needs no image reader, whose first use looks through
+// every picture format plugin and costs the first frame milliseconds.
+extern const int kIconWidth;
+extern const int kIconHeight;
+extern const std::uint32_t kIconPixels[];
 
 QPixmap appIcon()
 {
-    static const bool registered = (registerAssets(), true);
-    Q_UNUSED(registered);
-    // Read with its format named: an icon given by file name makes Qt load
-    // every picture format plugin to learn the file's format, which costs the
-    // first frame several milliseconds.
-    return QPixmap(QStringLiteral(":/icon.png"), "PNG");
+    const QImage pixels(reinterpret_cast<const uchar*>(kIconPixels), kIconWidth, kIconHeight, QImage::Format_ARGB32);
+    return QPixmap::fromImage(pixels);
 }
