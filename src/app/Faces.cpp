@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace faces {
@@ -30,10 +31,20 @@ QString family(const QString& designFace)
     const auto known = resolved.constFind(designFace);
     if (known != resolved.constEnd())
         return *known;
+    // Looked up in the list of installed families rather than with
+    // QFontDatabase::hasFamily(), which asks the font configuration to resolve
+    // every missing name as an alias: milliseconds before the first frame.
+    static const QSet<QString> installed = [] {
+        QSet<QString> names;
+        for (const QString& name : QFontDatabase::families())
+            names.insert(name.toCaseFolded());
+        return names;
+    }();
+    const auto isInstalled = [](const QString& name) { return installed.contains(name.toCaseFolded()); };
     QString chosen = designFace;
-    if (!QFontDatabase::hasFamily(designFace)) {
+    if (!isInstalled(designFace)) {
         for (const QString& standIn : standIns(designFace)) {
-            if (QFontDatabase::hasFamily(standIn)) {
+            if (isInstalled(standIn)) {
                 chosen = standIn;
                 break;
             }
