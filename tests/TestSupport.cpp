@@ -6,9 +6,11 @@
 #include "app/MainWindow.h"
 #include "db/Database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <sqlite3.h>
 
@@ -56,7 +58,10 @@ std::unique_ptr<MainWindow> TestRun::makeWindow(bool startUp)
 namespace {
 struct Handle {
     sqlite3* db = nullptr;
-    explicit Handle(const QString& path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit Handle(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~Handle() { sqlite3_close(db); }
 };
 } // namespace
@@ -102,4 +107,15 @@ QString TestRun::makePicture(const QString& path, const QSize& size, const QColo
     image.fill(colour);
     image.save(full, format);
     return QDir::toNativeSeparators(full);
+}
+
+void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta)
+{
+    const QPoint global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent drag(QEvent::MouseMove, at + delta, global + delta, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drag);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ public:
     explicit TestRun(bool writeDatabase = true);
     ~TestRun();
 
-    QString runDir() const;    // with a trailing separator
+    QString runDir() const; // with a trailing separator
     QString dbPath() const;
 
     // A main window as the program builds it; startUp() runs the created handler.
@@ -34,15 +35,19 @@ public:
 
     // Writes a picture of the given size under the run directory (or at an
     // absolute path) and returns its full path.
-    QString makePicture(const QString& path, const QSize& size = QSize(64, 48),
-                        const QColor& colour = Qt::blue, const char* format = "JPG");
+    QString makePicture(const QString& path, const QSize& size = QSize(64, 48), const QColor& colour = Qt::blue,
+                        const char* format = "JPG");
 
 private:
     QTemporaryDir m_dir;
 };
 
-template <class T>
-T* child(QWidget* root, const char* objectName)
+// A left press at a point of the widget, a move by delta with the button
+// held, and the release where the press was: a drag as the window system
+// delivers it without a window manager.
+void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta);
+
+template <class T> T* child(QWidget* root, const char* objectName)
 {
     return root->findChild<T*>(QString::fromUtf8(objectName));
 }
