@@ -54,4 +54,11 @@ QString family(const QString& designFace)
     return chosen;
 }
 
+QFont font(const QString& designFace, int pixelSize)
+{
+    QFont chosen(family(designFace));
+    chosen.setPixelSize(pixelSize);
+    return chosen;
+}
+
 } // namespace faces

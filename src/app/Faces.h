@@ -4,6 +4,7 @@
 // found once: asked for a face it does not have, Qt searches the fonts for
 // fallbacks again for every new size, which costs the first frame dearly.
 
+#include <QFont>
 #include <QString>
 
 namespace faces {
@@ -14,5 +15,7 @@ void installSubstitutions();
 // The family to ask for: the design face when installed, else the first
 // installed stand-in, else the design face itself. Needs the application.
 QString family(const QString& designFace);
+// That family at a size in pixels.
+QFont font(const QString& designFace, int pixelSize);
 
 } // namespace faces

@@ -34,13 +34,6 @@ namespace {
 const char* const kDragProperty = "dragsWindow";
 const QColor kTitleBlue(95, 159, 211);
 
-QFont faceFont(const QString& designFace, int pixelSize)
-{
-    QFont font(faces::family(designFace));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // The frame's colours come from palettes rather than style sheets: a style
 // sheet on the frame would restyle every widget of every page inside it, and
 // polishing them that way is a good part of the first frame's cost.
@@ -120,12 +113,12 @@ void MainWindow::buildFrame()
     icon->setPixmap(appIcon());
     icon->setProperty(kDragProperty, true);
 
-    const QFont yahei = faceFont(QStringLiteral("微软雅黑"), 13);
-    const QFont song = faceFont(QStringLiteral("新宋体"), 14);
+    const QFont yahei = faces::font(QStringLiteral("微软雅黑"), 13);
+    const QFont song = faces::font(QStringLiteral("新宋体"), 14);
     ClickLabel* title =
         whiteText(titleBar, "透明标签_标题", QStringLiteral("Tarvin抽题系统"), QRect(40, 8, 104, 20), yahei);
     m_dateLabel = whiteText(titleBar, "透明标签_服务器日期", QString(), QRect(778, 10, 140, 16),
-                            faceFont(QStringLiteral("微软雅黑"), 12));
+                            faces::font(QStringLiteral("微软雅黑"), 12));
     ClickLabel* minimize = whiteText(titleBar, "超级链接框_最小化", QStringLiteral("一"), QRect(960, 10, 24, 16), song);
     ClickLabel* close = whiteText(titleBar, "超级链接框_关闭", QStringLiteral("×"), QRect(990, 10, 24, 16), song);
     minimize->setCursor(Qt::PointingHandCursor);

@@ -27,9 +27,7 @@ void prepareApplication(QApplication& app)
 
     // The design's faces, with whatever CJK face this machine has instead.
     faces::installSubstitutions();
-    QFont font(faces::family(QStringLiteral("微软雅黑")));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    QApplication::setFont(faces::font(QStringLiteral("微软雅黑"), 14));
 
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

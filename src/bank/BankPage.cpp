@@ -53,12 +53,6 @@ bool cellAsTruth(const QVariant* value)
     }
 }
 
-QFont yaheiFont(int pixelSize)
-{
-    QFont font(faces::family(QStringLiteral("微软雅黑")));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 } // namespace
 
 BankPage::BankPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
@@ -91,7 +85,7 @@ void BankPage::buildList()
     m_view->setObjectName(QStringLiteral("超级列表框_题目列表"));
     m_view->setGeometry(60, 59, 900, 550);
     m_view->setModel(m_model);
-    m_view->setFont(yaheiFont(14));
+    m_view->setFont(faces::font(QStringLiteral("微软雅黑"), 14));
     m_view->setFrameShape(QFrame::Box);
     m_view->setLineWidth(1);
     m_view->setShowGrid(true);
@@ -132,7 +126,7 @@ void BankPage::buildList()
     m_count->setObjectName(QStringLiteral("透明标签_题数"));
     m_count->setGeometry(62, 614, 353, 16);
     m_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_count->setFont(yaheiFont(12));
+    m_count->setFont(faces::font(QStringLiteral("微软雅黑"), 12));
     m_count->setStyleSheet(QStringLiteral("color: rgb(95,159,211); background: transparent;"));
 }
 

@@ -114,9 +114,7 @@ PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString
     auto* title = new QLabel(QStringLiteral("题目预览——ESC关闭"), titleBar);
     title->setObjectName(QStringLiteral("透明标签_标题"));
     title->setGeometry(8, 8, 140, 20);
-    QFont face(faces::family(QStringLiteral("微软雅黑")));
-    face.setPixelSize(13);
-    title->setFont(face);
+    title->setFont(faces::font(QStringLiteral("微软雅黑"), 13));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
     m_picture = new PictureBox(frame);

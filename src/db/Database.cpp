@@ -447,8 +447,8 @@ bool writeDatabaseTemplate(const QString& path)
     // A rollback journal left by the replaced database would be played back
     // into the fresh file on its first open and corrupt it. Removed only once
     // the fresh file is in place: while the old file stays, its journal is
-    // what can still repair it.
-    // One that cannot be removed leaves the fresh file in danger: not a success.
+    // what can still repair it. One that cannot be removed leaves the fresh
+    // file in danger: not a success.
     bool cleared = true;
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString leftover = path + QLatin1String(suffix);

@@ -22,13 +22,6 @@
 namespace {
 const char* const kDragProperty = "dragsWindow"; // plain labels move the main window
 
-QFont yahei(int pixelSize)
-{
-    QFont font(faces::family(QStringLiteral("微软雅黑")));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place)
 {
     auto* button = new QPushButton(caption, parent);
@@ -43,19 +36,19 @@ DrawPage::DrawPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_win
     auto* caption = new QLabel(QStringLiteral("选择科目："), this);
     caption->setObjectName(QStringLiteral("标签1"));
     caption->setGeometry(23, 27, 224, 68);
-    caption->setFont(yahei(32));
+    caption->setFont(faces::font(QStringLiteral("微软雅黑"), 32));
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setProperty(kDragProperty, true);
 
     m_subject = new QComboBox(this);
     m_subject->setObjectName(QStringLiteral("组合框_科目"));
     m_subject->setGeometry(271, 27, 200, 60);
-    m_subject->setFont(yahei(24));
+    m_subject->setFont(faces::font(QStringLiteral("微软雅黑"), 24));
 
     m_countLine = new QLabel(this);
     m_countLine->setObjectName(QStringLiteral("标签_可用题数"));
     m_countLine->setGeometry(488, 27, 375, 68);
-    m_countLine->setFont(yahei(24));
+    m_countLine->setFont(faces::font(QStringLiteral("微软雅黑"), 24));
     m_countLine->setProperty(kDragProperty, true);
 
     m_number = new ClickLabel(this);

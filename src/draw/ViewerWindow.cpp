@@ -56,9 +56,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     auto* title = new ClickLabel(QStringLiteral("题目查看——ESC关闭"), m_titleBar);
     title->setObjectName(QStringLiteral("透明标签_标题"));
     title->setGeometry(8, 8, 140, 20);
-    QFont titleFont(faces::family(QStringLiteral("微软雅黑")));
-    titleFont.setPixelSize(13);
-    title->setFont(titleFont);
+    title->setFont(faces::font(QStringLiteral("微软雅黑"), 13));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
     m_picture = new PictureBox(m_frame);
@@ -85,9 +83,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     m_toggleLink->setAlignment(Qt::AlignCenter);
     m_toggleLink->setCursor(Qt::PointingHandCursor);
     m_toggleLink->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    QFont linkFont(faces::family(QStringLiteral("新宋体")));
-    linkFont.setPixelSize(20);
-    m_toggleLink->setFont(linkFont);
+    m_toggleLink->setFont(faces::font(QStringLiteral("新宋体"), 20));
     connect(m_close, &QPushButton::clicked, this, &ViewerWindow::confirmClose);
     connect(m_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_toggle, &QPushButton::clicked, this, &ViewerWindow::toggleViewerLayout);
@@ -124,10 +120,8 @@ QSize ViewerWindow::openingPictureSize()
 void ViewerWindow::setClockPoints(int points)
 {
     m_clockPoints = points;
-    QFont font(faces::family(QStringLiteral("微软雅黑")));
     // The design's sizes are points at 96 dots per inch.
-    font.setPixelSize(qMax(1, points * 96 / 72));
-    m_clock->setFont(font);
+    m_clock->setFont(faces::font(QStringLiteral("微软雅黑"), qMax(1, points * 96 / 72)));
 }
 
 namespace {
