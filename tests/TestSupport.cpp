@@ -24,6 +24,7 @@ TestRun::TestRun(bool writeDatabase)
     appState().config = Config();
     dialogs::setScripted(true);
     dialogs::clearShownMessages();
+    db::clearHeld();
     if (writeDatabase)
         db::writeDatabaseTemplate(dbPath());
 }
@@ -107,6 +108,29 @@ QString TestRun::makePicture(const QString& path, const QSize& size, const QColo
     image.fill(colour);
     image.save(full, format);
     return QDir::toNativeSeparators(full);
+}
+
+DatabaseHolder::DatabaseHolder(const QString& path, const char* mode)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    const QByteArray begin = QByteArray("BEGIN ") + mode;
+    // The lock is taken for real: a select makes an exclusive one stick.
+    m_holding = sqlite3_exec(m_db, begin.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_exec(m_db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DatabaseHolder::~DatabaseHolder()
+{
+    release();
+    sqlite3_close(m_db);
+}
+
+void DatabaseHolder::release()
+{
+    if (m_holding)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_holding = false;
 }
 
 void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta)

@@ -15,6 +15,7 @@
 #include <memory>
 
 class MainWindow;
+struct sqlite3;
 
 class TestRun {
 public:
@@ -40,6 +41,23 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Another program holding the database: a connection of its own inside a
+// transaction begun as "IMMEDIATE" (writers wait) or "EXCLUSIVE" (readers
+// too), until released.
+class DatabaseHolder {
+public:
+    DatabaseHolder(const QString& path, const char* mode);
+    ~DatabaseHolder();
+    DatabaseHolder(const DatabaseHolder&) = delete;
+    DatabaseHolder& operator=(const DatabaseHolder&) = delete;
+    bool isHolding() const { return m_holding; }
+    void release();
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_holding = false;
 };
 
 // A left press at a point of the widget, a move by delta with the button

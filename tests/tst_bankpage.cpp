@@ -4,10 +4,14 @@
 
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "bank/BankPage.h"
+#include "bank/EditForm.h"
+#include "bank/EditPage.h"
 #include "db/Database.h"
 
 #include <QHeaderView>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +43,23 @@ struct BankFixture {
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 };
+// The shell as a page sees it, writing down what it is asked.
+class RecordingNavigation : public Navigation {
+public:
+    QStringList asked;
+    int page = HomePageIndex;
+
+    int currentPage() const override { return page; }
+    void setCurrentPage(int index) override
+    {
+        page = index;
+        asked << QStringLiteral("page %1").arg(index);
+    }
+    void updateBackButton() override { asked << QStringLiteral("back button"); }
+    void reloadQuestionList() override { asked << QStringLiteral("question list"); }
+    void reloadSubjectLists() override { asked << QStringLiteral("subject lists"); }
+    void loadConfig() override { asked << QStringLiteral("config"); }
+};
 } // namespace
 
 class TestBankPage : public QObject {
@@ -52,7 +73,65 @@ private slots:
     void deleteTakesUpperOfTwoSelected();
     void deleteWithoutSelectionDoesNothing();
     void deletingLastQuestionResetsCount();
+    void heldDatabaseIsNoEmptyBank();
+    void pagesAskTheShell();
 };
+
+void TestBankPage::heldDatabaseIsNoEmptyBank()
+{
+    BankFixture f;
+    for (int i = 1; i <= 3; ++i)
+        f.insert(QStringLiteral("语文"), QStringLiteral("语文0%1").arg(i));
+    {
+        DatabaseHolder holder(f.run.dbPath(), "EXCLUSIVE");
+        QVERIFY(holder.isHolding());
+        f.page()->enter();
+        QCOMPARE(f.countLine(), QStringLiteral("题目列表读取失败！"));
+        QCOMPARE(f.page()->rowCount(), 0);
+        // Told once, though the list's reload is not the only read of the action.
+        f.page()->reloadQuestionList();
+        QCOMPARE(dialogs::shownMessages().size(), 1);
+        QCOMPARE(dialogs::shownMessages().first().text, QStringLiteral("数据库被其他程序占用，请稍后再试！"));
+        QVERIFY(!db::connection().isOpen());
+    }
+    QTRY_VERIFY(!db::isHeld());
+    f.page()->reloadQuestionList();
+    QCOMPARE(f.page()->rowCount(), 3);
+    QCOMPARE(f.countLine(), QStringLiteral("共计 3 题，可用 3题！"));
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+}
+
+void TestBankPage::pagesAskTheShell()
+{
+    // Pages built against a stand-in shell: what they ask of it, in order.
+    TestRun run;
+    QVERIFY(
+        run.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values ('语文','语文01','01','a.jpg')")));
+    RecordingNavigation shell;
+    BankPage bank(shell, nullptr);
+    EditPage edit(shell, nullptr);
+    QObject::connect(&bank, &BankPage::editAsked, &edit, [&] { edit.startEdit(bank.currentQuestion()); });
+
+    bank.enter();
+    QCOMPARE(shell.asked, (QStringList{"page 1", "back button"}));
+    QCOMPARE(bank.rowCount(), 1);
+
+    // Without a current row 修改题目 asks nothing; with one it opens the form.
+    shell.asked.clear();
+    child<QPushButton>(&bank, "超级按钮_修改题目")->click();
+    QVERIFY(shell.asked.isEmpty());
+    bank.questionView()->selectRow(0);
+    child<QPushButton>(&bank, "超级按钮_修改题目")->click();
+    QCOMPARE(shell.asked, (QStringList{"page 3", "subject lists", "back button"}));
+    QCOMPARE(edit.editForm()->state().editId, QStringLiteral("1"));
+
+    // A save reloads the list through the shell.
+    shell.asked.clear();
+    edit.editSubjectCombo()->addItem(QStringLiteral("语文"));
+    child<QPushButton>(&edit, "超级按钮_修改题目_修改")->click();
+    QCOMPARE(dialogs::shownMessages().last().text, QStringLiteral("修改题目执行情况：真"));
+    QCOMPARE(shell.asked, QStringList{"question list"});
+}
 
 void TestBankPage::listAsDesigned()
 {

@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/Clock.h"
+#include "app/Dialogs.h"
 #include "app/HomePage.h"
 #include "app/MainWindow.h"
 #include "db/Database.h"
@@ -109,6 +110,8 @@ private slots:
     void subjectChangeDuringDraw();
     void startWhileTheViewerClosesDoesNotDraw();
     void viewIsOffWhileTheNextDrawRuns();
+    void unmarkedQuestionIsToldAfterTheViewer_data();
+    void unmarkedQuestionIsToldAfterTheViewer();
 };
 
 void TestDrawPage::countLine_data()
@@ -432,6 +435,53 @@ void TestDrawPage::viewIsOffWhileTheNextDrawRuns()
     QVERIFY(!viewOnInDraw);
     QCOMPARE(f.page()->drawnLabel(), QStringLiteral("数学03")); // 41 % 3 + 1
     QVERIFY(f.view()->isEnabled());
+}
+
+void TestDrawPage::unmarkedQuestionIsToldAfterTheViewer_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("table refuses the write") << false;
+    QTest::newRow("another program holds the file") << true;
+}
+
+void TestDrawPage::unmarkedQuestionIsToldAfterTheViewer()
+{
+    QFETCH(bool, held);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 3);
+    if (!held)
+        QVERIFY(f.run.exec(
+            QStringLiteral("create trigger refuse before update on tiku begin select raise(abort, 'disk full'); end")));
+    f.enterPage();
+    f.fixSeed();
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+
+    auto holder = std::make_unique<DatabaseHolder>(f.run.dbPath(), "IMMEDIATE");
+    QVERIFY(!held || holder->isHolding());
+    if (!held)
+        holder.reset();
+    dialogs::clearShownMessages();
+    bool shownAtOnce = false;
+    qsizetype messagesWhileShown = -1;
+    whenViewerOpens(this, [&](ViewerWindow* viewer) {
+        // The question is in front of the class with nothing before it.
+        shownAtOnce = true;
+        messagesWhileShown = dialogs::shownMessages().size();
+        holder.reset();
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+    QVERIFY(shownAtOnce);
+    QCOMPARE(messagesWhileShown, 0);
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("本题未能标记为已抽，仍可再次抽到！"));
+    QCOMPARE(shown[0].title, QStringLiteral("提醒"));
+    // Still drawable.
+    QVERIFY(f.usedRows().isEmpty());
+    QCOMPARE(f.countLine(), QStringLiteral("共3题，可用3题！"));
+    QVERIFY(f.start()->isEnabled());
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -104,7 +104,8 @@ private slots:
     void resetAddFormKeepsSubject();
     void startEditWithoutRowDoesNothing();
     void editLoadsRowAndMissingSubjectFallsBack();
-    void saveChangesEveryRowWithTheLabel();
+    void saveChangesOnlyTheEditedRow();
+    void batchImportAgainstAHeldDatabase();
     void saveWithQuotes();
     void resetEditFormRestoresRow();
     void editPictureChangesPathOnly();
@@ -350,7 +351,7 @@ void TestEditPage::editLoadsRowAndMissingSubjectFallsBack()
              (QList<QStringList>{{"数学", "物理01", "1", ""}, {"语文", "语文01", "0", ""}}));
 }
 
-void TestEditPage::saveChangesEveryRowWithTheLabel()
+void TestEditPage::saveChangesOnlyTheEditedRow()
 {
     EditFixture f;
     f.insert(QStringLiteral("语文"), QStringLiteral("语文01"), true, QStringLiteral("t1"));
@@ -366,20 +367,31 @@ void TestEditPage::saveChangesEveryRowWithTheLabel()
     f.w<QCheckBox>("选择框_可用状态")->setChecked(false);
     f.click("超级按钮_修改题目_修改");
     QCOMPARE(f.lastMessage(), QStringLiteral("修改题目执行情况：真"));
-    // Both rows labelled 语文01 change, with the number part of the new
-    // label; the row that already bore the new label keeps its use time.
-    QCOMPARE(f.questions(QStringLiteral("kemu,tihao,tihaoid,lujing,keyong,usetime")),
-             (QList<QStringList>{{"数学", "数学07", "07", "题库\\数学07.jpg", "1", ""},
-                                 {"数学", "数学07", "07", "题库\\数学07.jpg", "1", ""},
-                                 {"数学", "数学07", "07", "数学07.jpg", "1", "t3"}}));
-    QCOMPARE(f.window->bankPage()->cellText(0, 5), QStringLiteral("不可用"));
+    // Only the row the form was filled from changes, with the number part of
+    // the new label; its twin of the old label and the row that already bore
+    // the new one keep everything.
+    const QList<QStringList> edited{{"语文", "语文01", "01", "语文01.jpg", "1", "t1"},
+                                    {"数学", "数学07", "07", "题库\\数学07.jpg", "1", ""},
+                                    {"数学", "数学07", "07", "数学07.jpg", "1", "t3"}};
+    QCOMPARE(f.questions(QStringLiteral("kemu,tihao,tihaoid,lujing,keyong,usetime")), edited);
+    QCOMPARE(f.window->bankPage()->cellText(1, 5), QStringLiteral("不可用"));
     QCOMPARE(f.visibleForms(), QStringList{"分组框_修改题目"});
     QCOMPARE(f.edit("编辑框_修改题目_题号")->text(), QStringLiteral(" 数学07 "));
 
-    // The form still keys on the old label: a second save matches no row,
-    // which is no failure.
+    // After the label change the form still means the same row: a second
+    // save writes it again and nothing else.
+    f.edit("编辑框_修改题目_题目路径")->setText(QStringLiteral("数学07b.jpg"));
     f.click("超级按钮_修改题目_修改");
     QCOMPARE(f.lastMessage(), QStringLiteral("修改题目执行情况：真"));
+    QList<QStringList> again = edited;
+    again[1][3] = QStringLiteral("数学07b.jpg");
+    QCOMPARE(f.questions(QStringLiteral("kemu,tihao,tihaoid,lujing,keyong,usetime")), again);
+
+    // A row deleted meanwhile is not written by a save: no success to report.
+    QVERIFY(f.run.exec(QStringLiteral("delete from tiku where ID=2")));
+    f.click("超级按钮_修改题目_修改");
+    QCOMPARE(f.lastMessage(), QStringLiteral("修改题目执行情况：假"));
+    QCOMPARE(f.questions(QStringLiteral("tihao")), (QList<QStringList>{{"语文01"}, {"数学07"}}));
 
     // A refused save says so and changes nothing.
     f.window->goBack();
@@ -394,6 +406,30 @@ void TestEditPage::saveChangesEveryRowWithTheLabel()
     const int shownBefore = int(dialogs::shownMessages().size());
     f.click("超级按钮_修改题目_修改");
     QCOMPARE(int(dialogs::shownMessages().size()), shownBefore);
+}
+
+void TestEditPage::batchImportAgainstAHeldDatabase()
+{
+    EditFixture f;
+    QStringList files;
+    for (int i = 1; i <= 300; ++i)
+        files << native(f.run.runDir() + QStringLiteral("题库/语文%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+    f.click("超级按钮_批量导入");
+    dialogs::setNextFiles(files);
+    f.click("超级按钮_批量添加");
+    {
+        // Another program writes: the import stops at the first refusal
+        // instead of waiting for the lock once a row, and adds nothing.
+        DatabaseHolder holder(f.run.dbPath(), "IMMEDIATE");
+        QVERIFY(holder.isHolding());
+        dialogs::clearShownMessages();
+        f.click("超级按钮_批量添加_添加");
+    }
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("数据库被其他程序占用，请稍后再试！"));
+    QVERIFY(shown[1].text.startsWith(QStringLiteral("批量执行情况：假\n已添加 0 题；")));
+    QCOMPARE(f.run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("0"));
 }
 
 void TestEditPage::saveWithQuotes()

@@ -28,6 +28,8 @@ private slots:
     void startUpKeepsExistingDatabase();
     void startUpInChineseDirectory();
     void startUpWhereNothingCanBeWritten();
+    void startUpWithTheFileHeld();
+    void startUpRemovesLeftoversOfTheBlankWrite();
     void startUpRefusesBrokenFile_data();
     void startUpRefusesBrokenFile();
     void emptyConfigTableWarns();
@@ -96,6 +98,46 @@ void TestMainWindow::startUpWhereNothingCanBeWritten()
     QCOMPARE(dialogs::shownMessages().size(), 1);
     QCOMPARE(dialogs::shownMessages().first().text, QStringLiteral("数据库连接失败！"));
     QCOMPARE(dialogs::shownMessages().first().title, QStringLiteral("提醒"));
+}
+
+void TestMainWindow::startUpWithTheFileHeld()
+{
+    // Another program holds the file: one message that says so, not the
+    // connection failure as well.
+    TestRun run;
+    DatabaseHolder holder(run.dbPath(), "EXCLUSIVE");
+    QVERIFY(holder.isHolding());
+    auto window = run.makeWindow();
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(dialogs::shownMessages().first().text, QStringLiteral("数据库被其他程序占用，请稍后再试！"));
+    QCOMPARE(dialogs::shownMessages().first().title, QStringLiteral("提醒"));
+    QVERIFY(db::isHeld());
+    // The held state ends once the event loop has control again.
+    QTRY_VERIFY(!db::isHeld());
+}
+
+void TestMainWindow::startUpRemovesLeftoversOfTheBlankWrite()
+{
+    TestRun run(false);
+    const QByteArray blank = db::databaseTemplate();
+    const auto write = [&run](const QString& name, const QByteArray& bytes) {
+        QFile file(run.runDir() + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Cut short at any point, or complete but not yet renamed: ours.
+    write(QStringLiteral("tiku.mdb.a1B2c3"), blank.left(1000));
+    write(QStringLiteral("tiku.mdb.ZZZZZZ"), blank);
+    write(QStringLiteral("tiku.mdb.q0q0q0"), QByteArray());
+    // Other content, other names: the teacher's.
+    write(QStringLiteral("tiku.mdb.backup"), blank.left(1000) + "x");
+    write(QStringLiteral("tiku.mdb.bak"), blank.left(1000));
+    write(QStringLiteral("tiku.mdb.a1B2c"), blank.left(1000));
+    write(QStringLiteral("tiku.mdb.a1B2c34"), blank.left(1000));
+    auto window = run.makeWindow();
+    QVERIFY(QFile::exists(run.dbPath()));
+    QStringList left = QDir(run.runDir()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(left, (QStringList{"tiku.mdb", "tiku.mdb.a1B2c", "tiku.mdb.a1B2c34", "tiku.mdb.backup", "tiku.mdb.bak"}));
 }
 
 void TestMainWindow::startUpRefusesBrokenFile_data()

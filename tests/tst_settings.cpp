@@ -68,6 +68,8 @@ private slots:
     void save_data();
     void save();
     void failedSaveStillReloads();
+    void saveWithoutTheRowIsNoSuccess_data();
+    void saveWithoutTheRowIsNoSuccess();
     void backgroundControls_data();
     void backgroundControls();
     void chooseBackground_data();
@@ -180,6 +182,26 @@ void TestSettings::failedSaveStillReloads()
     QCOMPARE(configRow(run), before);
     QVERIFY(appState().config.chongfu);
     QVERIFY(appState().config.jishi);
+}
+
+void TestSettings::saveWithoutTheRowIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("row of another ID") << QStringLiteral("update config set ID=2");
+    QTest::newRow("no row") << QStringLiteral("delete from config");
+}
+
+void TestSettings::saveWithoutTheRowIsNoSuccess()
+{
+    QFETCH(QString, change);
+    TestRun run;
+    Page p(run);
+    QVERIFY(run.exec(change));
+    const QList<QStringList> before = run.rows(QStringLiteral("select * from config"));
+    p.timing->setChecked(!p.timing->isChecked());
+    p.save();
+    QCOMPARE(dialogs::shownMessages().value(0).text, QStringLiteral("修改配置执行情况：假"));
+    QCOMPARE(run.rows(QStringLiteral("select * from config")), before);
 }
 
 void TestSettings::backgroundControls_data()

@@ -210,7 +210,7 @@ void TestSubjects::reloadFillsListsOfCurrentPage()
 
     // On the Draw page: only its combo box.
     f.window->setCurrentPage(DrawPageIndex);
-    subjects::reloadSubjectLists(f.window.get());
+    f.window->reloadSubjectLists();
     QCOMPARE(f.items("组合框_科目"), (QStringList{"语文", "数学"}));
     QCOMPARE(f.window->drawPage()->subjectCombo()->currentIndex(), 0);
     for (const char* name : editCombos)

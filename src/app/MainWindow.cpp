@@ -14,6 +14,7 @@
 #include "db/Database.h"
 #include "draw/DrawPage.h"
 #include "settings/SettingsPage.h"
+#include "subjects/SubjectLists.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,6 +28,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -62,6 +64,27 @@ ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, co
     return label;
 }
 
+// The held state ends when control is back in the event loop that ran the
+// action: one action, one message, and the next click may wait for the lock
+// again. Checked again while a box of that action is still open.
+void clearHeldWhenBackAt(int loopLevel)
+{
+    QTimer::singleShot(50, qApp, [loopLevel] {
+        if (QThread::currentThread()->loopLevel() > loopLevel)
+            clearHeldWhenBackAt(loopLevel);
+        else
+            db::clearHeld();
+    });
+}
+
+void reportDatabaseHeld()
+{
+    const int loopLevel = QThread::currentThread()->loopLevel();
+    dialogs::message(QStringLiteral("数据库被其他程序占用，请稍后再试！"), QStringLiteral("提醒"),
+                     dialogs::StyleWarning);
+    clearHeldWhenBackAt(loopLevel);
+}
+
 // White, inside a one-pixel border in the title bar's blue.
 class OutlineFrame : public QFrame {
 public:
@@ -86,11 +109,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     setFixedSize(1024, 720);
     buildFrame();
     qApp->installEventFilter(this);
+    db::setHeldHandler(&reportDatabaseHeld);
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    db::setHeldHandler(nullptr);
 }
 
 void MainWindow::buildFrame()
@@ -181,10 +206,15 @@ void MainWindow::ensurePages()
     // Set before any constructor runs, so a page that asks for another one
     // while being built gets what exists instead of recursing.
     m_pagesBuilt = true;
-    m_bank = new BankPage(this, m_pages);
-    m_draw = new DrawPage(this, m_pages);
-    m_edit = new EditPage(this, m_pages);
-    m_settings = new SettingsPage(this, m_pages);
+    Navigation& navigation = *this;
+    m_bank = new BankPage(navigation, m_pages);
+    m_draw = new DrawPage(navigation, m_pages);
+    m_edit = new EditPage(navigation, m_pages);
+    m_settings = new SettingsPage(navigation, m_pages);
+    connect(m_bank, &BankPage::addAsked, m_edit, &EditPage::enterAdd);
+    connect(m_bank, &BankPage::editAsked, m_edit, [this] { m_edit->startEdit(m_bank->currentQuestion()); });
+    connect(m_bank, &BankPage::batchAsked, m_edit, &EditPage::enterBatch);
+    connect(m_settings, &SettingsPage::backgroundUseClicked, m_draw->backgroundButton(), &QWidget::setEnabled);
     auto* components = new QWidget(m_pages); // holds no visible controls; never shown
     const QList<QWidget*> pages{m_bank, m_draw, m_edit, m_settings, components};
     const QStringList captions{QStringLiteral("题库管理"), QStringLiteral("抽题管理"), QStringLiteral("题目添加"),
@@ -206,13 +236,15 @@ void MainWindow::startUp()
 {
     AppState& state = appState();
     db::setSessionPath(state.dbPath);
+    // A blank database whose write was cut short leaves its temporary file.
+    db::removeTemplateLeftovers(state.dbPath);
     if (!QFileInfo::exists(state.dbPath))
         db::writeDatabaseTemplate(state.dbPath);
     m_dateLabel->setText(dateLabelText());
     if (db::connection().connectAccess(state.dbPath, QString())) {
         db::closeAll();
         loadConfig();
-    } else {
+    } else if (!db::isHeld()) { // a held file has had its own message
         dialogs::message(QStringLiteral("数据库连接失败！"), QStringLiteral("提醒"), dialogs::StyleWarning);
     }
 }
@@ -277,6 +309,19 @@ void MainWindow::updateBackButton()
     if (currentPage() == BankPageIndex)
         appState().returnPage = 0;
     m_back->raise();
+}
+
+void MainWindow::reloadQuestionList()
+{
+    bankPage()->reloadQuestionList();
+}
+
+void MainWindow::reloadSubjectLists()
+{
+    ensurePages();
+    subjects::reloadSubjectLists({m_edit->subjectList(), m_edit->editSubjectCombo(), m_edit->batchSubjectCombo(),
+                                  m_draw->subjectCombo(), m_edit->addSubjectCombo()},
+                                 currentPage());
 }
 
 void MainWindow::goBack()

@@ -1,12 +1,14 @@
 #pragma once
 // The application's one long-lived window: its own title bar and status bar,
 // and between them a headerless stack of six pages. Each page is its own
-// class in the folder of the subsystem that owns it; a page's entry handler
-// makes itself current through setCurrentPage/updateBackButton here and then
-// runs its own reloads. Pages reach each other through the getters below
-// (the Draw page reloads the question list, the subject lists fill the Draw
-// page's combo box, and so on). The database is reached through db/.
+// class in the folder of the subsystem that owns it and sees this window only
+// as its Navigation: a page's entry handler makes itself current and runs its
+// reloads through it. What one page asks of another (the Bank page's buttons
+// open the Edit page's forms, the background box enables the Draw page's
+// button) is wired here from the pages' signals. The database is reached
+// through db/.
 
+#include "app/Navigation.h"
 #include "app/WindowDrag.h"
 
 #include <QWidget>
@@ -20,16 +22,7 @@ class DrawPage;
 class EditPage;
 class SettingsPage;
 
-enum PageIndex {
-    HomePageIndex = 0,
-    BankPageIndex = 1,
-    DrawPageIndex = 2,
-    EditPageIndex = 3,
-    SettingsPageIndex = 4,
-    ComponentsPageIndex = 5
-};
-
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public Navigation {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -38,11 +31,13 @@ public:
     // The "created" handler: paths are already set; writes the blank database
     // when missing, sets the date label, tries one connection, loads Config.
     void startUp();
-    void loadConfig();
+    void loadConfig() override;
 
-    int currentPage() const;
-    void setCurrentPage(int index);
-    void updateBackButton();
+    int currentPage() const override;
+    void setCurrentPage(int index) override;
+    void updateBackButton() override;
+    void reloadQuestionList() override;
+    void reloadSubjectLists() override;
     void goBack();
     void goHome();
 

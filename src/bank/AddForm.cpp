@@ -2,17 +2,17 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/PicturePath.h"
 #include "app/TextConventions.h"
-#include "bank/BankPage.h"
 #include "bank/FormWidgets.h"
 #include "bank/QuestionStore.h"
 #include "db/Database.h"
 
 namespace bank {
 
-AddForm::AddForm(MainWindow* window, QWidget* parent) : QGroupBox(QStringLiteral("添加题目"), parent), m_window(window)
+AddForm::AddForm(Navigation& navigation, QWidget* parent)
+    : QGroupBox(QStringLiteral("添加题目"), parent), m_navigation(&navigation)
 {
     form::setUpGroup(this, "分组框_添加题目", QRect(361, 14, 450, 280));
     form::plainLabel(this, QStringLiteral("选择科目："), QRect(30, 42, 80, 28));
@@ -55,7 +55,7 @@ void AddForm::addQuestion()
                      dialogs::StyleInfo);
     if (added) {
         resetAddForm();
-        m_window->bankPage()->reloadQuestionList();
+        m_navigation->reloadQuestionList();
     }
     db::closeAll();
 }

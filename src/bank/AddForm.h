@@ -3,7 +3,7 @@
 
 #include <QGroupBox>
 
-class MainWindow;
+class Navigation;
 class QComboBox;
 class QLineEdit;
 
@@ -12,7 +12,7 @@ namespace bank {
 class AddForm : public QGroupBox {
     Q_OBJECT
 public:
-    AddForm(MainWindow* window, QWidget* parent);
+    AddForm(Navigation& navigation, QWidget* parent);
 
     QComboBox* subjectCombo() const { return m_subject; }
 
@@ -21,7 +21,7 @@ public:
     void resetAddForm(); // empties both edit boxes; the subject stays
 
 private:
-    MainWindow* m_window;
+    Navigation* m_navigation;
     QComboBox* m_subject = nullptr;
     QLineEdit* m_label = nullptr;
     QLineEdit* m_path = nullptr;

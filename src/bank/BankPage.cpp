@@ -2,9 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/Faces.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/TextConventions.h"
-#include "bank/EditPage.h"
 #include "bank/PreviewWindow.h"
 #include "bank/QuestionModel.h"
 #include "db/Database.h"
@@ -15,47 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-namespace {
-// Cells are read straight from the snapshot (one field lookup per column, not
-// per row), with the same readings as readText and readBool.
-QString cellAsText(const QVariant* value)
-{
-    if (!value)
-        return QString();
-    switch (value->typeId()) {
-    case QMetaType::QString:
-        return value->toString();
-    case QMetaType::LongLong:
-        return QString::number(value->toLongLong());
-    case QMetaType::Double:
-        return QString::number(value->toDouble(), 'g', 15);
-    default:
-        return QString();
-    }
-}
-
-bool cellAsTruth(const QVariant* value)
-{
-    if (!value)
-        return false;
-    switch (value->typeId()) {
-    case QMetaType::LongLong:
-        return value->toLongLong() != 0;
-    case QMetaType::Double:
-        return value->toDouble() != 0.0;
-    case QMetaType::QString: {
-        bool ok = false;
-        const double number = value->toString().trimmed().toDouble(&ok);
-        return ok && number != 0.0;
-    }
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-BankPage::BankPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
+BankPage::BankPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(&navigation)
 {
     buildList();
 
@@ -70,10 +29,10 @@ BankPage::BankPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_win
     selectAll->hide();
     clearBank->hide();
 
-    connect(add, &QPushButton::clicked, this, [this] { m_window->editPage()->enterAdd(); });
-    connect(edit, &QPushButton::clicked, this, [this] { m_window->editPage()->startEdit(); });
+    connect(add, &QPushButton::clicked, this, &BankPage::addAsked);
+    connect(edit, &QPushButton::clicked, this, &BankPage::editAsked);
     connect(remove, &QPushButton::clicked, this, &BankPage::deleteQuestion);
-    connect(batch, &QPushButton::clicked, this, [this] { m_window->editPage()->enterBatch(); });
+    connect(batch, &QPushButton::clicked, this, &BankPage::batchAsked);
     connect(preview, &QPushButton::clicked, this, [this] { bank::openPreview(this); });
     connect(m_view, &QTableView::doubleClicked, this, [this] { bank::openPreviewFromDoubleClick(this); });
 }
@@ -140,10 +99,10 @@ QPushButton* BankPage::addButton(const char* name, const QString& caption, int x
 
 void BankPage::enter()
 {
-    m_window->setCurrentPage(BankPageIndex);
+    m_navigation->setCurrentPage(BankPageIndex);
     appState().returnPage = 0;
     appState().onHome = false;
-    m_window->updateBackButton();
+    m_navigation->updateBackButton();
     reloadQuestionList();
 }
 
@@ -152,28 +111,37 @@ void BankPage::reloadQuestionList()
     m_model->clear();
     db::openSession();
     db::DbRecordset& rs = db::recordset();
-    rs.open(QStringLiteral("tiku"), db::DbRecordset::Table);
+    // A list that could not be read is not an empty bank: say so instead.
+    if (!rs.open(QStringLiteral("tiku"), db::DbRecordset::Table)) {
+        db::closeAll();
+        m_count->setText(QStringLiteral("题目列表读取失败！"));
+        return;
+    }
     int available = 0;
     std::vector<bank::QuestionModel::Row> rows;
     if (rs.recordCount() != 0) {
         rs.moveFirst();
-        const int id = rs.fieldIndex(QStringLiteral("ID"));
-        const int kemu = rs.fieldIndex(QStringLiteral("kemu"));
-        const int tihao = rs.fieldIndex(QStringLiteral("tihao"));
-        const int tihaoid = rs.fieldIndex(QStringLiteral("tihaoid"));
-        const int lujing = rs.fieldIndex(QStringLiteral("lujing"));
-        const int keyong = rs.fieldIndex(QStringLiteral("keyong"));
-        const int usetime = rs.fieldIndex(QStringLiteral("usetime"));
-        rows.reserve(size_t(qMax(0, rs.recordCount())));
+        const int columns[bank::QuestionModel::ColumnCount] = {
+            rs.fieldIndex(QStringLiteral("ID")),     rs.fieldIndex(QStringLiteral("kemu")),
+            rs.fieldIndex(QStringLiteral("tihao")),  rs.fieldIndex(QStringLiteral("tihaoid")),
+            rs.fieldIndex(QStringLiteral("lujing")), rs.fieldIndex(QStringLiteral("keyong")),
+            rs.fieldIndex(QStringLiteral("usetime"))};
+        constexpr int kStatus = 5; // keyong, shown as its text
+        rows.reserve(size_t(rs.recordCount()));
         const QString unavailable = QStringLiteral("不可用");
         const QString availableText = QStringLiteral("可用");
         while (!rs.isEof()) {
-            const bool used = cellAsTruth(rs.cell(keyong));
+            bank::QuestionModel::Row row;
+            for (int column = 0; column < bank::QuestionModel::ColumnCount; ++column) {
+                if (column != kStatus)
+                    rs.readText(columns[column], row[size_t(column)]);
+            }
+            bool used = false;
+            rs.readBool(columns[kStatus], used);
             if (!used)
                 ++available;
-            rows.push_back({cellAsText(rs.cell(id)), cellAsText(rs.cell(kemu)), cellAsText(rs.cell(tihao)),
-                            cellAsText(rs.cell(tihaoid)), cellAsText(rs.cell(lujing)),
-                            used ? unavailable : availableText, cellAsText(rs.cell(usetime))});
+            row[kStatus] = used ? unavailable : availableText;
+            rows.push_back(std::move(row));
             rs.moveNext();
         }
         db::closeAll();
@@ -202,6 +170,17 @@ int BankPage::rowCount() const
 QString BankPage::cellText(int row, int column) const
 {
     return m_model->cellText(row, column);
+}
+
+std::optional<bank::QuestionModel::Row> BankPage::currentQuestion() const
+{
+    const int row = currentRow();
+    if (row == -1)
+        return std::nullopt;
+    bank::QuestionModel::Row cells;
+    for (int column = 0; column < bank::QuestionModel::ColumnCount; ++column)
+        cells[size_t(column)] = cellText(row, column);
+    return cells;
 }
 
 void BankPage::deleteQuestion()

@@ -2,9 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/TextConventions.h"
-#include "bank/BankPage.h"
 #include "bank/FormWidgets.h"
 #include "bank/QuestionStore.h"
 #include "db/Database.h"
@@ -16,8 +15,8 @@ namespace {
 constexpr int kNamedRefusals = 10;
 } // namespace
 
-BatchForm::BatchForm(MainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("批量添加"), parent), m_window(window)
+BatchForm::BatchForm(Navigation& navigation, QWidget* parent)
+    : QGroupBox(QStringLiteral("批量添加"), parent), m_navigation(&navigation)
 {
     form::setUpGroup(this, "分组框_批量添加", QRect(360, 15, 450, 268));
     form::plainLabel(this, QStringLiteral("选择科目："), QRect(141, 74, 80, 28));
@@ -60,7 +59,7 @@ void BatchForm::importBatch()
     dialogs::message(reportText(int(m_batchSelection.size()), outcome.added, outcome.refused), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     m_batchSelection.clear();
-    m_window->bankPage()->reloadQuestionList();
+    m_navigation->reloadQuestionList();
     db::closeAll();
 }
 

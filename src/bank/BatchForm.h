@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QStringList>
 
-class MainWindow;
+class Navigation;
 class QComboBox;
 
 namespace bank {
@@ -12,19 +12,19 @@ namespace bank {
 class BatchForm : public QGroupBox {
     Q_OBJECT
 public:
-    BatchForm(MainWindow* window, QWidget* parent);
+    BatchForm(Navigation& navigation, QWidget* parent);
 
     QComboBox* subjectCombo() const { return m_subject; }
     const QStringList& batchSelection() const { return m_batchSelection; }
 
     void chooseBatchFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
-    void importBatch(); // 批量添加: uses the choice once
+    void importBatch();      // 批量添加: uses the choice once
 
     // The text of the box shown after an import of `chosen` files.
     static QString reportText(int chosen, int added, const QStringList& refused);
 
 private:
-    MainWindow* m_window;
+    Navigation* m_navigation;
     QComboBox* m_subject = nullptr;
     QStringList m_batchSelection; // full paths, in the dialog's order
 };

@@ -2,10 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/PicturePath.h"
 #include "app/TextConventions.h"
-#include "bank/BankPage.h"
 #include "bank/FormWidgets.h"
 #include "bank/QuestionStore.h"
 #include "db/Database.h"
@@ -14,8 +13,8 @@
 
 namespace bank {
 
-EditForm::EditForm(MainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("修改题目"), parent), m_window(window)
+EditForm::EditForm(Navigation& navigation, QWidget* parent)
+    : QGroupBox(QStringLiteral("修改题目"), parent), m_navigation(&navigation)
 {
     form::setUpGroup(this, "分组框_修改题目", QRect(361, 14, 450, 280));
     form::plainLabel(this, QStringLiteral("选择科目："), QRect(30, 42, 80, 28));
@@ -48,8 +47,10 @@ void EditForm::selectSubject(const QString& subject)
     }
 }
 
-void EditForm::begin(const QString& subject, const QString& label, const QString& path, const QString& status)
+void EditForm::begin(const QString& id, const QString& subject, const QString& label, const QString& path,
+                     const QString& status)
 {
+    m_state.editId = id;
     m_state.editSubject = subject;
     m_state.editLabel = label;
     m_state.editPath = path;
@@ -90,17 +91,24 @@ void EditForm::saveEdit()
     const QString kemu = text::trimBlanks(m_subject->currentText());
     const QString tihao = text::trimBlanks(m_label->text());
     const QString lujing = text::trimBlanks(m_path->text());
-    // One statement: the edited rows change together with their number part
-    // and lose their use time, and no other row is touched.
-    const bool saved = db::connection().executeSql(
-        QStringLiteral("update tiku set kemu='") + db::quoted(kemu) + QStringLiteral("',tihao='") + db::quoted(tihao) +
-        QStringLiteral("',tihaoid='") + db::quoted(numberPartOf(tihao)) + QStringLiteral("',lujing='") +
-        db::quoted(lujing) + QStringLiteral("',keyong=") + keyong + QStringLiteral(",usetime='' where tihao = '") +
-        db::quoted(m_state.editLabel) + QStringLiteral("'"));
+    // The ID comes from the list; it goes into the statement only as a number.
+    bool isNumber = false;
+    const qint64 id = text::trimBlanks(m_state.editId).toLongLong(&isNumber);
+    // One statement: the edited row changes together with its number part and
+    // loses its use time. Saved means that row, and only it, was written: a
+    // row deleted meanwhile matches nothing.
+    db::DbConnection& connection = db::connection();
+    const bool saved = isNumber &&
+                       connection.executeSql(
+                           QStringLiteral("update tiku set kemu='") + db::quoted(kemu) + QStringLiteral("',tihao='") +
+                           db::quoted(tihao) + QStringLiteral("',tihaoid='") + db::quoted(numberPartOf(tihao)) +
+                           QStringLiteral("',lujing='") + db::quoted(lujing) + QStringLiteral("',keyong=") + keyong +
+                           QStringLiteral(",usetime='' where ID=") + text::decimalText(id)) &&
+                       connection.changes() == 1;
     dialogs::message(QStringLiteral("修改题目执行情况：") + text::truthText(saved), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();
-    m_window->bankPage()->reloadQuestionList();
+    m_navigation->reloadQuestionList();
 }
 
 } // namespace bank

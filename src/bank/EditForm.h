@@ -1,10 +1,10 @@
 #pragma once
-// The Edit page's form that changes one question of the list (every row
-// sharing its label, since the label is the key).
+// The Edit page's form that changes one question of the list: the row it was
+// filled from, found by its ID, since labels need not be unique.
 
 #include <QGroupBox>
 
-class MainWindow;
+class Navigation;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -13,8 +13,9 @@ namespace bank {
 
 // What the row being edited showed when the edit started; reset and save use it.
 struct EditState {
+    QString editId; // the key of the save statement, as the list shows it
     QString editSubject;
-    QString editLabel; // the key of the save statement
+    QString editLabel;
     QString editPath;
     bool editAvailable = false;
 };
@@ -22,14 +23,15 @@ struct EditState {
 class EditForm : public QGroupBox {
     Q_OBJECT
 public:
-    EditForm(MainWindow* window, QWidget* parent);
+    EditForm(Navigation& navigation, QWidget* parent);
 
     QComboBox* subjectCombo() const { return m_subject; }
     const EditState& state() const { return m_state; }
 
-    // Loads a row's cells (subject, label, path, status text) into the form;
-    // the subject lists must already be filled.
-    void begin(const QString& subject, const QString& label, const QString& path, const QString& status);
+    // Loads a row's cells (ID, subject, label, path, status text) into the
+    // form; the subject lists must already be filled.
+    void begin(const QString& id, const QString& subject, const QString& label, const QString& path,
+               const QString& status);
     void chooseEditPicture(); // ··· : changes the path only
     void resetEditForm();     // back to the values of the row being edited
     void saveEdit();
@@ -37,7 +39,7 @@ public:
 private:
     void selectSubject(const QString& subject);
 
-    MainWindow* m_window;
+    Navigation* m_navigation;
     EditState m_state;
     QComboBox* m_subject = nullptr;
     QLineEdit* m_label = nullptr;

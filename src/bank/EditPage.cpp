@@ -1,9 +1,8 @@
 #include "bank/EditPage.h"
 
 #include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "bank/AddForm.h"
-#include "bank/BankPage.h"
 #include "bank/BatchForm.h"
 #include "bank/EditForm.h"
 #include "bank/FormWidgets.h"
@@ -30,15 +29,15 @@ QString helpText()
 }
 } // namespace
 
-EditPage::EditPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
+EditPage::EditPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(&navigation)
 {
-    m_subjects = new subjects::SubjectGroup(window, this);
+    m_subjects = new subjects::SubjectGroup(navigation, this);
     m_subjects->setGeometry(30, 14, 300, 469);
 
     // Stacked in the design's order; the entries show one of them.
-    m_add = new bank::AddForm(window, this);
-    m_edit = new bank::EditForm(window, this);
-    m_batch = new bank::BatchForm(window, this);
+    m_add = new bank::AddForm(navigation, this);
+    m_edit = new bank::EditForm(navigation, this);
+    m_batch = new bank::BatchForm(navigation, this);
     m_edit->hide();
 
     m_help = bank::form::plainLabel(this, helpText(), QRect(361, 299, 550, 184));
@@ -78,42 +77,37 @@ void EditPage::leaveBankPage()
 {
     appState().returnPage = BankPageIndex;
     appState().onHome = false;
-    m_window->updateBackButton();
+    m_navigation->updateBackButton();
 }
 
 void EditPage::enterAdd()
 {
-    m_window->setCurrentPage(EditPageIndex);
+    m_navigation->setCurrentPage(EditPageIndex);
     showForms(true, false, false);
     leaveBankPage();
-    subjects::reloadSubjectLists(m_window);
+    m_navigation->reloadSubjectLists();
     db::openSession();
 }
 
 void EditPage::enterBatch()
 {
-    m_window->setCurrentPage(EditPageIndex);
+    m_navigation->setCurrentPage(EditPageIndex);
     m_add->hide();
     m_edit->hide();
     leaveBankPage();
-    subjects::reloadSubjectLists(m_window);
+    m_navigation->reloadSubjectLists();
     db::openSession();
     m_batch->show();
 }
 
-void EditPage::startEdit()
+void EditPage::startEdit(const std::optional<bank::QuestionModel::Row>& row)
 {
-    BankPage* bank = m_window->bankPage();
-    const int row = bank->currentRow();
-    if (row == -1)
+    if (!row)
         return;
-    const QString subject = bank->cellText(row, 1);
-    const QString label = bank->cellText(row, 2);
-    const QString path = bank->cellText(row, 4);
-    const QString status = bank->cellText(row, 5);
-    m_window->setCurrentPage(EditPageIndex);
-    subjects::reloadSubjectLists(m_window);
-    m_edit->begin(subject, label, path, status);
+    m_navigation->setCurrentPage(EditPageIndex);
+    m_navigation->reloadSubjectLists();
+    const bank::QuestionModel::Row& cells = *row;
+    m_edit->begin(cells[0], cells[1], cells[2], cells[4], cells[5]);
     showForms(false, true, false);
     leaveBankPage();
     db::openSession();

@@ -3,9 +3,13 @@
 // batch import) lying on top of each other; the Bank page button that opens
 // the page decides which one shows.
 
+#include "bank/QuestionModel.h"
+
 #include <QWidget>
 
-class MainWindow;
+#include <optional>
+
+class Navigation;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -22,11 +26,12 @@ class SubjectGroup;
 class EditPage : public QWidget {
     Q_OBJECT
 public:
-    EditPage(MainWindow* window, QWidget* parent);
+    EditPage(Navigation& navigation, QWidget* parent);
 
     void enterAdd();   // Bank page button 添加题目
     void enterBatch(); // Bank page button 批量导入
-    void startEdit();  // Bank page button 修改题目; nothing without a current row
+    // Bank page button 修改题目 with the list's current row; nothing without one.
+    void startEdit(const std::optional<bank::QuestionModel::Row>& row);
 
     subjects::SubjectGroup* subjectGroup() const { return m_subjects; }
     bank::AddForm* addForm() const { return m_add; }
@@ -43,7 +48,7 @@ private:
     void showForms(bool add, bool edit, bool batch);
     void leaveBankPage();
 
-    MainWindow* m_window;
+    Navigation* m_navigation;
     subjects::SubjectGroup* m_subjects = nullptr;
     bank::AddForm* m_add = nullptr;
     bank::EditForm* m_edit = nullptr;

@@ -29,6 +29,13 @@ namespace {
 // statement length limit.
 constexpr int kRowsPerStatement = 200;
 
+BatchOutcome refuseAll(const QStringList& fullPaths)
+{
+    BatchOutcome none;
+    none.refused = fullPaths;
+    return none;
+}
+
 QString insertHead()
 {
     return QStringLiteral("INSERT INTO tiku (kemu,tihao,tihaoid,lujing) VALUES ");
@@ -67,31 +74,38 @@ BatchOutcome insertQuestions(const QString& subject, const QStringList& fullPath
         // the rows are then inserted one by one to find the refused ones.
         // Outside a transaction a failure may follow rows already in, so
         // rows always go one by one there.
-        if (transaction.isActive() && tuples.size() > 1 &&
-            connection.executeSql(insertHead() + tuples.join(QLatin1Char(',')))) {
-            outcome.added += int(tuples.size());
-            continue;
+        if (transaction.isActive() && tuples.size() > 1) {
+            if (connection.executeSql(insertHead() + tuples.join(QLatin1Char(',')))) {
+                outcome.added += int(tuples.size());
+                continue;
+            }
+            // Another program holds the file: every row would wait for it in
+            // turn and fail the same way.
+            if (connection.lastFailureWasHeld())
+                return refuseAll(fullPaths);
         }
         for (qsizetype i = first; i < end; ++i) {
             // Rows inserted after the engine gave up the transaction would
             // stand on their own while the import reports none of them.
-            if (transaction.isActive() && !transaction.isOpen()) {
-                outcome.added = 0;
-                outcome.refused = fullPaths;
-                return outcome;
-            }
-            if (connection.executeSql(insertHead() + tuples.at(i - first)))
+            if (transaction.isActive() && !transaction.isOpen())
+                return refuseAll(fullPaths);
+            if (connection.executeSql(insertHead() + tuples.at(i - first))) {
                 ++outcome.added;
-            else
+            } else if (connection.lastFailureWasHeld()) {
+                // Stop at the first: the rest would each wait and fail too.
+                if (transaction.isActive())
+                    return refuseAll(fullPaths);
+                outcome.refused += fullPaths.mid(i);
+                return outcome;
+            } else {
                 outcome.refused.append(fullPaths.at(i));
+            }
         }
     }
     // Without a transaction (it could not begin) every row already stands on
     // its own; with one, a failed commit keeps none of them.
-    if (transaction.isActive() && !transaction.commit()) {
-        outcome.added = 0;
-        outcome.refused = fullPaths;
-    }
+    if (transaction.isActive() && !transaction.commit())
+        return refuseAll(fullPaths);
     return outcome;
 }
 

@@ -1,7 +1,9 @@
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <sqlite3.h>
@@ -21,8 +23,40 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Waits this long for another process's lock before a statement fails.
-constexpr int kBusyTimeoutMs = 5000;
+// Waits this long for another process's lock before a statement fails: long
+// enough for another program's short write, short enough that a held file
+// does not freeze the window.
+constexpr int kBusyTimeoutMs = 1000;
+
+struct HeldState {
+    bool held = false;
+    HeldHandler handler = nullptr;
+};
+
+HeldState& heldState()
+{
+    static HeldState state; // the UI thread's only
+    return state;
+}
+
+bool answeredHeld(sqlite3* db)
+{
+    const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Called where the engine refused: notes a busy or locked answer.
+void noteFailure(sqlite3* db)
+{
+    if (!answeredHeld(db))
+        return;
+    HeldState& state = heldState();
+    if (state.held || !state.handler)
+        return;
+    state.held = true;
+    if (state.handler)
+        state.handler();
+}
 
 // Prepares the one statement of text. Refused: empty text, a NUL (SQLite
 // would silently ignore what follows it), a syntax error, and any second
@@ -35,6 +69,7 @@ Statement prepareOne(sqlite3* db, const QString& text)
     const char* tail = nullptr;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK) {
+        noteFailure(db);
         sqlite3_finalize(raw);
         return {};
     }
@@ -118,11 +153,15 @@ bool DbConnection::connectAccess(const QString& path, const QString& /*password*
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK || !db)
         return false;
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), isHeld() ? 0 : kBusyTimeoutMs);
 
     Statement probe = prepareOne(db.get(), QStringLiteral("select count(*) from sqlite_master"));
-    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW)
+    if (!probe)
         return false;
+    if (sqlite3_step(probe.get()) != SQLITE_ROW) {
+        noteFailure(db.get());
+        return false;
+    }
     probe.reset();
     m_db = std::move(db);
     return true;
@@ -141,7 +180,19 @@ bool DbConnection::executeSql(const QString& statement)
     int rc;
     while ((rc = sqlite3_step(prepared.get())) == SQLITE_ROW) {
     }
+    if (rc != SQLITE_DONE)
+        noteFailure(m_db.get());
     return rc == SQLITE_DONE;
+}
+
+int DbConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db.get()) : 0;
+}
+
+bool DbConnection::lastFailureWasHeld() const
+{
+    return answeredHeld(m_db.get());
 }
 
 void DbConnection::close()
@@ -216,8 +267,10 @@ bool DbRecordset::open(const QString& source, int kind)
         }
         ++rows;
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        noteFailure(m_connection->handle());
         return false;
+    }
 
     m_fields = std::move(fields);
     m_cells = std::move(cells);
@@ -269,15 +322,15 @@ const QVariant* DbRecordset::cell(int column) const
     return &m_cells[size_t(m_pos) * size_t(m_fields.size()) + size_t(column)];
 }
 
-const QVariant* DbRecordset::currentCell(const QString& field) const
-{
-    return isEof() ? nullptr : cell(fieldIndex(field));
-}
-
 bool DbRecordset::readText(const QString& field, QString& out) const
 {
+    return readText(fieldIndex(field), out);
+}
+
+bool DbRecordset::readText(int column, QString& out) const
+{
     out.clear();
-    const QVariant* value = currentCell(field);
+    const QVariant* value = cell(column);
     if (!value)
         return false;
     switch (value->typeId()) {
@@ -299,7 +352,7 @@ bool DbRecordset::readText(const QString& field, QString& out) const
 
 bool DbRecordset::readInt(const QString& field, int& out) const
 {
-    const QVariant* value = currentCell(field);
+    const QVariant* value = cell(fieldIndex(field));
     if (!value)
         return false;
     if (value->isNull()) {
@@ -315,8 +368,13 @@ bool DbRecordset::readInt(const QString& field, int& out) const
 
 bool DbRecordset::readBool(const QString& field, bool& out) const
 {
+    return readBool(fieldIndex(field), out);
+}
+
+bool DbRecordset::readBool(int column, bool& out) const
+{
     out = false;
-    const QVariant* value = currentCell(field);
+    const QVariant* value = cell(column);
     if (!value)
         return false;
     switch (value->typeId()) {
@@ -420,11 +478,59 @@ void setSessionPath(const QString& path)
     sessionPath() = path;
 }
 
+void setHeldHandler(HeldHandler handler)
+{
+    heldState().handler = handler;
+}
+
+HeldHandler heldHandler()
+{
+    return heldState().handler;
+}
+
+bool isHeld()
+{
+    return heldState().held;
+}
+
+void clearHeld()
+{
+    heldState().held = false;
+}
+
 // ------------------------------------------------------------------ template
 
 QByteArray databaseTemplate()
 {
     return QByteArray(reinterpret_cast<const char*>(kTemplateBytes), qsizetype(kTemplateSize));
+}
+
+int removeTemplateLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    if (path.isEmpty() || !target.dir().exists())
+        return 0;
+    // The temporary file is named after the target with six random letters
+    // or digits appended, and holds a prefix of the template when cut short.
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(target.fileName()) +
+                                                                         QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QByteArray blank = databaseTemplate();
+    int removed = 0;
+    const QFileInfoList candidates = target.dir().entryInfoList(
+        QStringList{target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& candidate : candidates) {
+        if (!pattern.match(candidate.fileName()).hasMatch() || candidate.isSymLink() || !candidate.isFile() ||
+            candidate.size() > blank.size())
+            continue;
+        QFile file(candidate.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.read(blank.size() + 1);
+        file.close();
+        if (blank.startsWith(bytes) && QFile::remove(candidate.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 bool writeDatabaseTemplate(const QString& path)

@@ -32,6 +32,10 @@ public:
     bool isOpen() const;
     // Runs exactly one statement; a text holding a second statement is refused.
     bool executeSql(const QString& statement);
+    // Rows the last successful executeSql inserted, changed or deleted.
+    int changes() const;
+    // The last statement failed because another program holds the file.
+    bool lastFailureWasHeld() const;
     void close();
 
     sqlite3* handle() const { return m_db.get(); }
@@ -60,14 +64,15 @@ public:
     bool readBool(const QString& field, bool& out) const;
     void close();
 
-    // Fast access for large readers: the column index of a field (or -1) and
-    // the cell of the current record as QVariant (null for NULL).
+    // Fast access for large readers: the column index of a field (or -1),
+    // and the readings above by that index, without a lookup per record.
     int fieldIndex(const QString& field) const;
+    bool readText(int column, QString& out) const;
+    bool readBool(int column, bool& out) const;
+    // The cell of the current record as QVariant (null for NULL).
     const QVariant* cell(int column) const;
 
 private:
-    const QVariant* currentCell(const QString& field) const;
-
     DbConnection* m_connection = nullptr;
     bool m_open = false;
     QStringList m_fields;
@@ -105,9 +110,25 @@ bool openSession();
 void closeAll();
 void setSessionPath(const QString& path);
 
+// Another program holding the database: a busy or locked answer from the
+// engine after the bounded wait for its lock. The first such answer calls the
+// handler (the application tells the user there) and marks the database held;
+// while it is held, new connections do not wait for the lock again, so one
+// action that fails on it fails once, not after a wait per statement.
+// Without a handler nothing is marked.
+using HeldHandler = void (*)();
+void setHeldHandler(HeldHandler handler);
+HeldHandler heldHandler();
+bool isHeld();
+void clearHeld();
+
 // Writes the blank database to a temporary file beside path and renames it
 // into place, so a crash or full disk never leaves a half-written file.
 bool writeDatabaseTemplate(const QString& path);
+// Removes what an interrupted writeDatabaseTemplate of path left beside it:
+// temporary files of its name pattern holding the start of the blank
+// database, nothing else. Returns how many were removed.
+int removeTemplateLeftovers(const QString& path);
 // The blank database's bytes.
 QByteArray databaseTemplate();
 

@@ -2,12 +2,12 @@
 
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
+#include "app/Dialogs.h"
 #include "app/Faces.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/Pause.h"
 #include "app/PicturePath.h"
 #include "app/TextConventions.h"
-#include "bank/BankPage.h"
 #include "db/Database.h"
 #include "draw/RandomSource.h"
 #include "draw/ViewerWindow.h"
@@ -31,7 +31,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 } // namespace
 
-DrawPage::DrawPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
+DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(&navigation)
 {
     auto* caption = new QLabel(QStringLiteral("选择科目："), this);
     caption->setObjectName(QStringLiteral("标签1"));
@@ -77,13 +77,13 @@ DrawPage::DrawPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_win
 
 void DrawPage::enter()
 {
-    m_window->setCurrentPage(DrawPageIndex);
+    m_navigation->setCurrentPage(DrawPageIndex);
     appState().returnPage = 0;
     appState().onHome = false;
-    m_window->updateBackButton();
-    subjects::reloadSubjectLists(m_window);
+    m_navigation->updateBackButton();
+    m_navigation->reloadSubjectLists();
     buildPool();
-    m_window->bankPage()->reloadQuestionList();
+    m_navigation->reloadQuestionList();
     db::openSession();
 }
 
@@ -210,14 +210,21 @@ void DrawPage::viewDrawnQuestion()
 {
     AppState& state = appState();
     state.imageToShow = picture::resolve(m_drawnEntry.path);
+    bool unmarked = false;
     if (!state.config.chongfu && m_drawnEntry.id >= 0) {
         const QString where = QStringLiteral(" where ID=") + text::decimalText(m_drawnEntry.id);
+        // The class sees the question either way: nothing comes between, and
+        // a question that stays drawable is told once the viewer has closed.
+        const db::HeldHandler reportHeld = db::heldHandler();
+        db::setHeldHandler(nullptr);
         db::openSession();
-        db::connection().executeSql(QStringLiteral("update tiku set keyong=true") + where);
-        db::connection().executeSql(QStringLiteral("update tiku set usetime='") +
-                                    db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'') +
-                                    where);
+        db::DbConnection& connection = db::connection();
+        unmarked =
+            !connection.executeSql(QStringLiteral("update tiku set keyong=true") + where) || connection.changes() != 1;
+        connection.executeSql(QStringLiteral("update tiku set usetime='") +
+                              db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'') + where);
         db::closeAll();
+        db::setHeldHandler(reportHeld);
     }
 
     ViewerWindow viewer(state.imageToShow, std::move(m_prefetch));
@@ -229,4 +236,7 @@ void DrawPage::viewDrawnQuestion()
     viewer.exec();
     if (alive)
         m_number->hide();
+    if (unmarked)
+        dialogs::message(QStringLiteral("本题未能标记为已抽，仍可再次抽到！"), QStringLiteral("提醒"),
+                         dialogs::StyleWarning);
 }

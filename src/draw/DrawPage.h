@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-class MainWindow;
+class Navigation;
 class ClickLabel;
 class QComboBox;
 class QLabel;
@@ -17,7 +17,7 @@ class QPushButton;
 class DrawPage : public QWidget {
     Q_OBJECT
 public:
-    DrawPage(MainWindow* window, QWidget* parent);
+    DrawPage(Navigation& navigation, QWidget* parent);
 
     void enter();                                                  // Home page button 抽题管理
     QComboBox* subjectCombo() const { return m_subject; }          // 组合框_科目
@@ -47,7 +47,7 @@ private:
     QString currentSubject() const;
     void setNumberPointSize(int points);
 
-    MainWindow* m_window;
+    Navigation* m_navigation;
     QComboBox* m_subject = nullptr;
     QLabel* m_countLine = nullptr;
     ClickLabel* m_number = nullptr;

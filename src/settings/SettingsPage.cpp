@@ -2,11 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/MainWindow.h"
+#include "app/Navigation.h"
 #include "app/PicturePath.h"
 #include "app/TextConventions.h"
 #include "db/Database.h"
-#include "draw/DrawPage.h"
 #include "settings/TiledPicture.h"
 
 #include <QCheckBox>
@@ -29,7 +28,7 @@ QString boolLiteral(const QCheckBox* box)
 }
 } // namespace
 
-SettingsPage::SettingsPage(MainWindow* window, QWidget* parent) : QWidget(parent), m_window(window)
+SettingsPage::SettingsPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(&navigation)
 {
     m_repeat = checkBox(this, "选择框_重复抽取", QStringLiteral("题目是否可以重复抽取"), QRect(64, 35, 208, 24));
     m_timing = checkBox(this, "选择框_做题计时", QStringLiteral("是否启用计时"), QRect(64, 81, 127, 24));
@@ -67,10 +66,10 @@ SettingsPage::SettingsPage(MainWindow* window, QWidget* parent) : QWidget(parent
 
 void SettingsPage::enter()
 {
-    m_window->setCurrentPage(SettingsPageIndex);
+    m_navigation->setCurrentPage(SettingsPageIndex);
     appState().returnPage = 0;
     appState().onHome = false;
-    m_window->updateBackButton();
+    m_navigation->updateBackButton();
 
     const Config& config = appState().config;
     m_background->setChecked(config.useimage);
@@ -84,7 +83,7 @@ void SettingsPage::enter()
 void SettingsPage::backgroundBoxClicked(bool checked)
 {
     m_path->setEnabled(checked);
-    m_window->drawPage()->backgroundButton()->setEnabled(checked);
+    emit backgroundUseClicked(checked);
 }
 
 void SettingsPage::chooseBackground()
@@ -111,12 +110,15 @@ void SettingsPage::save()
     // Taken also from a disabled box; blanks typed around the path are dropped.
     const QString p = text::trimBlanks(m_path->text());
     db::openSession();
+    db::DbConnection& connection = db::connection();
+    // Done means the row was written: without a row of ID 1 nothing was.
     const bool done =
-        db::connection().executeSql(QStringLiteral("update config set useimage=") + u + QStringLiteral(",imageaddr='") +
-                                    db::quoted(p) + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j +
-                                    QStringLiteral(",chuangkou=") + k + QStringLiteral(" where ID = 1"));
+        connection.executeSql(QStringLiteral("update config set useimage=") + u + QStringLiteral(",imageaddr='") +
+                              db::quoted(p) + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j +
+                              QStringLiteral(",chuangkou=") + k + QStringLiteral(" where ID = 1")) &&
+        connection.changes() == 1;
     dialogs::message(QStringLiteral("修改配置执行情况：") + text::truthText(done), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();
-    m_window->loadConfig();
+    m_navigation->loadConfig();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Page 4: the five settings of the config row. The page shows Config when it
 // is entered, holds the user's changes until they are saved, and saving
-// writes the row and reloads Config through MainWindow::loadConfig.
+// writes the row and reloads Config through the shell.
 
 #include <QWidget>
 
-class MainWindow;
+class Navigation;
 class QCheckBox;
 class QLineEdit;
 class TiledPicture;
@@ -13,7 +13,7 @@ class TiledPicture;
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsPage(MainWindow* window, QWidget* parent);
+    SettingsPage(Navigation& navigation, QWidget* parent);
 
     void enter();                                            // Home page button 系统设置
     QLineEdit* backgroundPathEdit() const { return m_path; } // 编辑框_主背景
@@ -21,11 +21,15 @@ public:
     void chooseBackground(); // "···"
     void save();             // 保存配置
 
+signals:
+    // 选择框_活动主背景 clicked: the Draw page's 主背景 follows it.
+    void backgroundUseClicked(bool checked);
+
 private:
     void backgroundBoxClicked(bool checked);
     void showPreview(const QString& storedPath);
 
-    MainWindow* m_window;
+    Navigation* m_navigation;
     QCheckBox* m_repeat = nullptr;     // 选择框_重复抽取
     QCheckBox* m_timing = nullptr;     // 选择框_做题计时
     QCheckBox* m_windowed = nullptr;   // 选择框_窗口小化

@@ -2,7 +2,7 @@
 
 #include "app/TextConventions.h"
 #include "db/Database.h"
-#include "subjects/SubjectLists.h"
+#include "app/Navigation.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +11,8 @@
 
 namespace subjects {
 
-SubjectGroup::SubjectGroup(MainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("科目管理"), parent), m_window(window)
+SubjectGroup::SubjectGroup(Navigation& navigation, QWidget* parent)
+    : QGroupBox(QStringLiteral("科目管理"), parent), m_navigation(&navigation)
 {
     setObjectName(QStringLiteral("分组框_科目管理"));
     setProperty("dragsWindow", true);
@@ -73,7 +73,7 @@ void SubjectGroup::addSubject()
                                 QStringLiteral("')"));
     m_name->clear();
     db::closeAll();
-    reloadSubjectLists(m_window);
+    m_navigation->reloadSubjectLists();
 }
 
 void SubjectGroup::deleteSubject()
@@ -86,7 +86,7 @@ void SubjectGroup::deleteSubject()
                                 QStringLiteral("'"));
     m_name->clear();
     db::closeAll();
-    reloadSubjectLists(m_window);
+    m_navigation->reloadSubjectLists();
 }
 
 void SubjectGroup::renameSubject()
@@ -100,7 +100,7 @@ void SubjectGroup::renameSubject()
                                 QStringLiteral("' where ID=") + text::decimalText(id));
     m_name->clear();
     db::closeAll();
-    reloadSubjectLists(m_window);
+    m_navigation->reloadSubjectLists();
 }
 
 } // namespace subjects

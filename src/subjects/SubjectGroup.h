@@ -5,7 +5,7 @@
 
 #include <QGroupBox>
 
-class MainWindow;
+class Navigation;
 class QLineEdit;
 class QListWidget;
 
@@ -14,7 +14,7 @@ namespace subjects {
 class SubjectGroup : public QGroupBox {
     Q_OBJECT
 public:
-    SubjectGroup(MainWindow* window, QWidget* parent);
+    SubjectGroup(Navigation& navigation, QWidget* parent);
 
     QListWidget* list() const { return m_list; }
     QLineEdit* nameEdit() const { return m_name; }
@@ -27,7 +27,7 @@ private:
     int selectedRow() const; // the list's current item, or -1
     void copySelectedName();
 
-    MainWindow* m_window;
+    Navigation* m_navigation;
     QLineEdit* m_name = nullptr;
     QListWidget* m_list = nullptr;
 };

@@ -1,9 +1,7 @@
 #include "subjects/SubjectLists.h"
 
-#include "app/MainWindow.h"
-#include "bank/EditPage.h"
+#include "app/Navigation.h"
 #include "db/Database.h"
-#include "draw/DrawPage.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -25,7 +23,7 @@ void addTo(QComboBox* combo, const Subject& subject)
 }
 } // namespace
 
-void reloadSubjectLists(MainWindow* window)
+void reloadSubjectLists(const SubjectLists& lists, int currentPage)
 {
     db::openSession();
     db::DbRecordset& rs = db::recordset();
@@ -46,24 +44,21 @@ void reloadSubjectLists(MainWindow* window)
         db::closeAll();
     }
 
-    EditPage* edit = window->editPage();
-    QComboBox* drawCombo = window->drawPage()->subjectCombo();
-    edit->subjectList()->clear();
-    edit->editSubjectCombo()->clear();
-    edit->batchSubjectCombo()->clear();
-    drawCombo->clear();
-    edit->addSubjectCombo()->clear();
+    lists.editList->clear();
+    lists.editCombo->clear();
+    lists.batchCombo->clear();
+    lists.drawCombo->clear();
+    lists.addCombo->clear();
 
-    const int page = window->currentPage();
     for (const Subject& subject : subjects) {
-        if (page == EditPageIndex) {
-            auto* item = new QListWidgetItem(subject.name, edit->subjectList());
+        if (currentPage == EditPageIndex) {
+            auto* item = new QListWidgetItem(subject.name, lists.editList);
             item->setData(Qt::UserRole, subject.id);
-            addTo(edit->editSubjectCombo(), subject);
-            addTo(edit->addSubjectCombo(), subject);
-            addTo(edit->batchSubjectCombo(), subject);
-        } else if (page == DrawPageIndex) {
-            addTo(drawCombo, subject);
+            addTo(lists.editCombo, subject);
+            addTo(lists.addCombo, subject);
+            addTo(lists.batchCombo, subject);
+        } else if (currentPage == DrawPageIndex) {
+            addTo(lists.drawCombo, subject);
         }
     }
 }

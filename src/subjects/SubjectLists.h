@@ -3,9 +3,19 @@
 // list box and three combo boxes, and the Draw page's combo box. Every item
 // shows a subject's name and carries its ID as item data.
 
-class MainWindow;
+class QComboBox;
+class QListWidget;
 
 namespace subjects {
-// Empties the five lists and refills those of the current page from kemu.
-void reloadSubjectLists(MainWindow* window);
+// In the order the lists are emptied.
+struct SubjectLists {
+    QListWidget* editList;
+    QComboBox* editCombo;
+    QComboBox* batchCombo;
+    QComboBox* drawCombo;
+    QComboBox* addCombo;
+};
+
+// Empties the five lists and refills those of currentPage (a PageIndex) from kemu.
+void reloadSubjectLists(const SubjectLists& lists, int currentPage);
 } // namespace subjects
