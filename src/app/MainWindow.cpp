@@ -79,7 +79,9 @@ void clearHeldWhenBackAt(int loopLevel)
 
 void reportDatabaseHeld()
 {
-    const int loopLevel = QThread::currentThread()->loopLevel();
+    // Before the application's loop runs (start-up), its level is the one to
+    // wait for.
+    const int loopLevel = qMax(1, QThread::currentThread()->loopLevel());
     dialogs::message(QStringLiteral("数据库被其他程序占用，请稍后再试！"), QStringLiteral("提醒"),
                      dialogs::StyleWarning);
     clearHeldWhenBackAt(loopLevel);
