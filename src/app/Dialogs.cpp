@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace dialogs {
 namespace {
@@ -21,6 +23,34 @@ QStringList takeScriptedFiles()
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& title, int style)
+{
+    auto box = std::make_unique<QMessageBox>(style == StyleWarning ? QMessageBox::Warning : QMessageBox::Information,
+                                             title, text);
+    box->setWindowModality(Qt::ApplicationModal);
+    // Button texts as on a Chinese desktop, whatever translations are installed.
+    if (style == StyleYesNo) {
+        QPushButton* yes = box->addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
+    } else {
+        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    }
+    // Lines break where the text breaks. Left to itself the box wraps any
+    // line wider than about 500 pixels where that width runs out, which put
+    // "复！" alone under the system initialization's question. A line keeps
+    // its width up to half the screen (480 to 800 pixels, inside the widest
+    // box Qt makes); only a longer one is wrapped, to stay on the screen.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QScreen* screen = box->screen();
+        const int widest = qBound(480, screen ? screen->availableGeometry().width() / 2 : 0, 800);
+        label->setWordWrap(false);
+        label->setMinimumWidth(qMin(label->sizeHint().width(), widest));
+    }
+    return box;
+}
+
 Answer message(const QString& text, const QString& title, int style)
 {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("信息：") : title;
@@ -32,20 +62,12 @@ Answer message(const QString& text, const QString& title, int style)
         return next == AnswerNo ? AnswerNo : AnswerYes;
     }
 
-    QMessageBox box(style == StyleWarning ? QMessageBox::Warning : QMessageBox::Information, shownTitle, text);
-    box.setWindowModality(Qt::ApplicationModal);
-    // Button texts as on a Chinese desktop, whatever translations are installed.
-    if (style == StyleYesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? AnswerYes : AnswerNo;
-    }
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
-    return AnswerOk;
+    const std::unique_ptr<QMessageBox> box = messageBox(text, shownTitle, style);
+    box->exec();
+    if (style != StyleYesNo)
+        return AnswerOk;
+    // Esc and the window's close button answer with the escape button, No.
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? AnswerYes : AnswerNo;
 }
 
 QString pictureFilter()

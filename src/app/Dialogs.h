@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace dialogs {
@@ -24,6 +27,10 @@ struct ShownMessage {
 // Shows a modal message box without an owner. The title "信息：" is used when
 // none is given. Returns AnswerOk for styles 64 and 48.
 Answer message(const QString& text, const QString& title = QString(), int style = StyleInfo);
+
+// The box message() shows for a style, with its title as given; not yet
+// shown. For tests of its layout.
+std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& title, int style);
 
 // The file filter of every picture dialog: two entries, "*.jpg" first.
 QString pictureFilter();

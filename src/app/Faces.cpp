@@ -61,4 +61,9 @@ QFont font(const QString& designFace, int pixelSize)
     return chosen;
 }
 
+QFont defaultFont()
+{
+    return font(QStringLiteral("微软雅黑"), 13);
+}
+
 } // namespace faces

@@ -17,5 +17,11 @@ void installSubstitutions();
 QString family(const QString& designFace);
 // That family at a size in pixels.
 QFont font(const QString& designFace, int pixelSize);
+// The font of every text the design gives no face of its own: 微软雅黑 at
+// 13 pixels. The design's boxes are cut for that size: at 14 pixels the help
+// text's longest paragraph, with its indent of two characters' width, runs
+// past its 550-pixel label, and a subject of five characters fills a
+// 100-pixel combo box to its arrow.
+QFont defaultFont();
 
 } // namespace faces

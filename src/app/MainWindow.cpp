@@ -6,6 +6,7 @@
 #include "app/Dialogs.h"
 #include "app/Faces.h"
 #include "app/HomePage.h"
+#include "app/MarkLabel.h"
 #include "app/TextConventions.h"
 #include "app/WindowDrag.h"
 #include "bank/BankMaintenance.h"
@@ -54,9 +55,10 @@ void setFill(QWidget* widget, const QColor& colour)
     widget->setAutoFillBackground(true);
 }
 
-ClickLabel* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place, const QFont& font)
+template <class Label = ClickLabel>
+Label* whiteText(QWidget* parent, const char* name, const QString& text, const QRect& place, const QFont& font)
 {
-    auto* label = new ClickLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(place);
     label->setFont(font);
@@ -146,8 +148,11 @@ void MainWindow::buildFrame()
         whiteText(titleBar, "透明标签_标题", QStringLiteral("Tarvin抽题系统"), QRect(40, 8, 104, 20), yahei);
     m_dateLabel = whiteText(titleBar, "透明标签_服务器日期", QString(), QRect(778, 10, 140, 16),
                             faces::font(QStringLiteral("微软雅黑"), 12));
-    ClickLabel* minimize = whiteText(titleBar, "超级链接框_最小化", QStringLiteral("一"), QRect(960, 10, 24, 16), song);
-    ClickLabel* close = whiteText(titleBar, "超级链接框_关闭", QStringLiteral("×"), QRect(990, 10, 24, 16), song);
+    // The two marks are drawn, not set in the stand-in face (see MarkLabel).
+    MarkLabel* minimize =
+        whiteText<MarkLabel>(titleBar, "超级链接框_最小化", QStringLiteral("一"), QRect(960, 10, 24, 16), song);
+    MarkLabel* close =
+        whiteText<MarkLabel>(titleBar, "超级链接框_关闭", QStringLiteral("×"), QRect(990, 10, 24, 16), song);
     minimize->setCursor(Qt::PointingHandCursor);
     close->setCursor(Qt::PointingHandCursor);
     connect(title, &ClickLabel::leftReleased, this, &MainWindow::goHome);

@@ -27,7 +27,7 @@ void prepareApplication(QApplication& app)
 
     // The design's faces, with whatever CJK face this machine has instead.
     faces::installSubstitutions();
-    QApplication::setFont(faces::font(QStringLiteral("微软雅黑"), 14));
+    QApplication::setFont(faces::defaultFont());
 
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
