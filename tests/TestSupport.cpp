@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "db/Database.h"
+#include "draw/PictureReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,16 @@
 #include <QMouseEvent>
 
 #include <sqlite3.h>
+
+namespace {
+// Every test process reads pictures as the program does, with the reader set
+// up as the application is created, before any test has run.
+void setUpPictureReader()
+{
+    picture::setUpReader();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(setUpPictureReader)
 
 TestRun::TestRun(bool writeDatabase)
 {
