@@ -1,5 +1,6 @@
 #include "draw/PictureReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -26,6 +27,12 @@ constexpr qint64 kFirstHeadBytes = 64 * 1024;
 constexpr qint64 kMaxHeadBytes = 4 * 1024 * 1024;
 constexpr qint64 kTailChunk = 64 * 1024;
 constexpr qint64 kMaxTailBytes = 1024 * 1024;
+// The JPEG decoder takes its fast path only with a few kilobytes at hand: it
+// is given an in-memory buffer's content at once but asks any other device
+// for 4 KB at a time, which costs a photo some 7% more time. A file up to
+// this size is therefore read in one go once its headers have passed the
+// checks; a larger one is decoded from the file.
+constexpr qint64 kReadAtOnceBytes = 32 * 1024 * 1024;
 
 QByteArray readAt(QIODevice* device, qint64 pos, qint64 length)
 {
@@ -321,6 +328,13 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
     const Inspection inspection = inspect(device, fileSize, format);
     if (!inspection.sound || !device->seek(0))
         return QImage();
+    QBuffer atOnce;
+    if (fileSize <= kReadAtOnceBytes && !qobject_cast<QBuffer*>(device)) {
+        atOnce.setData(device->read(fileSize));
+        if (atOnce.size() != fileSize || !atOnce.open(QIODevice::ReadOnly))
+            return QImage();
+        device = &atOnce;
+    }
 
     QImageReader reader(device, format);
     reader.setAutoTransform(false);
