@@ -1,10 +1,11 @@
 #pragma once
 // The one way pictures are read: question pictures in the viewer and the
 // preview, the background window and the Settings page's preview. Only
-// regular files are opened, the decoder reads them from disk (never the
-// whole file into memory), and a file whose header claims more than its
-// bytes can hold, or more memory than one picture may take, is refused
-// before anything is allocated. A refused or broken file gives a null image.
+// regular files are opened, only a bounded head and tail of a file are
+// looked at before its headers pass (a large file is decoded from disk, never
+// read whole), and a file whose header claims more than its bytes can hold,
+// or more memory than one picture may take, is refused before anything is
+// allocated. A refused or broken file gives a null image.
 
 #include <QImage>
 #include <QRect>
