@@ -5,14 +5,36 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "db/Database.h"
+#include "draw/PictureReader.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// Every test process reads pictures as the program does, with the reader set
+// up as the application is created, before any test has run.
+void setUpPictureReader()
+{
+    picture::setUpReader();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(setUpPictureReader)
 
 TestRun::TestRun(bool writeDatabase)
 {
@@ -142,4 +164,217 @@ void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta)
     QApplication::sendEvent(target, &drag);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+QByteArray jpegBytes(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray jpegClaiming(const QSize& claimed, bool progressive, qsizetype padTo, int components)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes = jpegBytes(image, progressive);
+    const qsizetype sof = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+    if (sof < 0)
+        return QByteArray();
+    bytes[sof + 5] = char(claimed.height() >> 8);
+    bytes[sof + 6] = char(claimed.height() & 0xFF);
+    bytes[sof + 7] = char(claimed.width() >> 8);
+    bytes[sof + 8] = char(claimed.width() & 0xFF);
+    if (components == 4 && bytes[sof + 9] == 3) {
+        // A fourth component that no scan covers: the decoder takes four
+        // components without a colour transform as CMYK and buffers every
+        // component's coefficients.
+        bytes.insert(sof + 10 + 3 * 3, QByteArray("\x04\x11\x00", 3));
+        bytes[sof + 3] = char(bytes[sof + 3] + 3);
+        bytes[sof + 9] = 4;
+    }
+    if (bytes.size() < padTo)
+        bytes.append(padTo - bytes.size(), '\0');
+    return bytes;
+}
+
+QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs)
+{
+    const quint32 offset = 14 + 40 + 2 * 4;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(offset + runs.size()) << quint32(0) << offset;
+    out << quint32(40) << qint32(claimed.width()) << qint32(claimed.height()) << quint16(1) << quint16(bits)
+        << quint32(bits == 8 ? 1 : 2) << quint32(runs.size()) << quint32(2835) << quint32(2835) << quint32(2)
+        << quint32(2);
+    out << quint32(0x00FF0000) << quint32(0x00FFFFFF); // blue, green, red, unused
+    out.writeRawData(runs.constData(), int(runs.size()));
+    return bytes;
+}
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QByteArray pictureBytes(const QSize& size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+constexpr std::chrono::seconds kPipePatience(30);
+} // namespace
+
+void addHostilePictureRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("empty") << QStringLiteral("empty");
+    QTest::newRow("not a picture") << QStringLiteral("text");
+    QTest::newRow("truncated JPEG") << QStringLiteral("truncated jpeg");
+    QTest::newRow("truncated BMP") << QStringLiteral("truncated bmp");
+    QTest::newRow("claims 60000x60000") << QStringLiteral("absurd");
+    QTest::newRow("claims 16000x16000 with a few bytes") << QStringLiteral("large claim");
+    // Run-length escapes could leave the claimed size blank: 484 MB of it.
+    QTest::newRow("RLE8 BMP claims 11000x11000 in 84 bytes") << QStringLiteral("rle claim");
+    // A progressive JPEG is read into buffers of its whole claim, at any
+    // decode size: padded past every bound of its bytes, it would take
+    // three quarters of a gigabyte or more.
+    QTest::newRow("progressive JPEG claims 16000x16000") << QStringLiteral("progressive claim");
+    // Padded only to the brightness bound: too few bytes for its colour
+    // blocks, yet enough to take 150 MB or more of buffers.
+    QTest::newRow("progressive JPEG claims 8000x6000 in 94 KB") << QStringLiteral("progressive padded");
+    // Some 7 GB of buffers from about a kilobyte.
+    QTest::newRow("progressive CMYK JPEG claims 29999x29999") << QStringLiteral("cmyk claim");
+    // Bytes enough for every block, buffers past the budget of one picture.
+    QTest::newRow("progressive CMYK JPEG claims 16000x12000 in 700 KB") << QStringLiteral("cmyk padded");
+    // Read whole, a gigabyte of memory; scanned for markers, seconds.
+    QTest::newRow("a JPEG start and a gigabyte of nothing") << QStringLiteral("sparse");
+    QTest::newRow("a directory") << QStringLiteral("directory");
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe") << QStringLiteral("pipe");
+    QTest::newRow("a device") << QStringLiteral("device");
+#endif
+}
+
+HostilePicture::HostilePicture(const QString& kind, const QString& dir)
+    : m_path(QDir(dir).filePath(QStringLiteral("broken.jpg")))
+{
+    if (kind == QLatin1String("empty")) {
+        writeFile(m_path, QByteArray());
+    } else if (kind == QLatin1String("text")) {
+        writeFile(m_path, "这不是图片\n");
+    } else if (kind == QLatin1String("truncated jpeg")) {
+        const QByteArray whole = pictureBytes(QSize(640, 480), "JPG");
+        writeFile(m_path, whole.left(whole.size() * 2 / 3));
+    } else if (kind == QLatin1String("truncated bmp")) {
+        const QByteArray whole = pictureBytes(QSize(640, 480), "BMP");
+        writeFile(m_path, whole.left(whole.size() / 2));
+    } else if (kind == QLatin1String("absurd")) {
+        writeFile(m_path, jpegClaiming(QSize(60000, 60000)));
+    } else if (kind == QLatin1String("large claim")) {
+        writeFile(m_path, jpegClaiming(QSize(16000, 16000)));
+    } else if (kind == QLatin1String("rle claim")) {
+        writeFile(m_path, rleBmp(QSize(11000, 11000), 8, QByteArray("\xFF\x00", 2).repeated(10) + "\x00\x01"));
+    } else if (kind == QLatin1String("progressive claim")) {
+        writeFile(m_path, jpegClaiming(QSize(16000, 16000), true, 16000 * 16000 / 64 * 3 / 8));
+    } else if (kind == QLatin1String("progressive padded")) {
+        writeFile(m_path, jpegClaiming(QSize(8000, 6000), true, 8000 * 6000 / 512));
+    } else if (kind == QLatin1String("cmyk claim")) {
+        writeFile(m_path, jpegClaiming(QSize(29999, 29999), true, 0, 4));
+    } else if (kind == QLatin1String("cmyk padded")) {
+        writeFile(m_path, jpegClaiming(QSize(16000, 12000), true, 700 * 1024, 4));
+    } else if (kind == QLatin1String("sparse")) {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("\xFF\xD8\xFF\xE0", 4);
+            file.resize(qint64(1) << 30); // a hole: no disk space taken
+        }
+    } else if (kind == QLatin1String("directory")) {
+        QDir().mkpath(m_path);
+    }
+#ifdef Q_OS_UNIX
+    else if (kind == QLatin1String("device")) {
+        m_path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("pipe")) {
+        ::mkfifo(QFile::encodeName(m_path).constData(), 0600);
+        const QByteArray name = QFile::encodeName(m_path);
+        m_watch = std::thread([this, name] {
+            std::unique_lock lock(m_mutex);
+            while (!m_done.wait_for(lock, kPipePatience, [this] { return m_finished; })) {
+                // Opening the writing end succeeds only while a reader has
+                // the pipe open, and its closing ends that reader's wait.
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_stuck = true;
+                    ::close(fd);
+                }
+            }
+        });
+    }
+#endif
+}
+
+bool HostilePicture::readerWasStuck()
+{
+    if (m_watch.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_watch.join();
+    }
+    return m_stuck;
+}
+
+HostilePicture::~HostilePicture()
+{
+    readerWasStuck();
+}
+
+namespace {
+qint64 peakResidentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+} // namespace
+
+PeakMemory::PeakMemory()
+{
+#ifdef Q_OS_LINUX
+    // 5: reset the peak to the present resident size.
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "5", 1);
+        ::close(fd);
+    }
+#endif
+    m_start = peakResidentKB();
+}
+
+qint64 PeakMemory::riseMB() const
+{
+    return (peakResidentKB() - m_start) / 1024;
 }

@@ -3,7 +3,9 @@
 // fresh tiku.mdb, scripted message boxes and file dialogs, and direct access
 // to the database file for setting up rows and checking what was stored.
 
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -12,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class MainWindow;
 struct sqlite3;
@@ -64,6 +69,59 @@ private:
 // held, and the release where the press was: a drag as the window system
 // delivers it without a window manager.
 void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta);
+
+// Picture bytes built in memory.
+QByteArray jpegBytes(const QImage& image, bool progressive = false);
+// A small real JPEG (three components, or four as CMYK) whose frame header
+// is patched to claim other dimensions, padded after its end marker to padTo
+// bytes.
+QByteArray jpegClaiming(const QSize& claimed, bool progressive = false, qsizetype padTo = 0, int components = 3);
+// A run-length BMP (RLE8 or RLE4) with the palette red, white and the given
+// run data.
+QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs);
+
+// Files that must give no picture, at the cost of a small one: missing, not
+// pictures, cut short, claiming far more than their bytes hold, or no
+// regular file at all. A test's _data function adds them as rows of the
+// column "kind"; the test makes the file of its row in a directory.
+void addHostilePictureRows();
+class HostilePicture {
+public:
+    HostilePicture(const QString& kind, const QString& dir);
+    ~HostilePicture();
+    HostilePicture(const HostilePicture&) = delete;
+    HostilePicture& operator=(const HostilePicture&) = delete;
+
+    QString path() const { return m_path; }
+    // Whether a reader sat waiting on the named pipe until it was let go.
+    // The pipe's writing end is opened after a generous while, so a reader
+    // that blocks fails the test instead of hanging it.
+    bool readerWasStuck();
+
+private:
+    QString m_path;
+    std::thread m_watch;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_stuck = false;
+};
+
+// The rise of this process's peak resident memory since construction. The
+// peak is reset first where the system allows it (Linux), so what earlier
+// tests took does not hide a rise.
+// What reading a refused file may cost at most: far below what any of the
+// hostile files would take if decoded.
+constexpr qint64 kRefusedPictureMB = 64;
+
+class PeakMemory {
+public:
+    PeakMemory();
+    qint64 riseMB() const;
+
+private:
+    qint64 m_start = 0;
+};
 
 template <class T> T* child(QWidget* root, const char* objectName)
 {

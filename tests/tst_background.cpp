@@ -23,14 +23,16 @@ const QColor kQuadrants[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow}; // TL, 
 
 // 64x16: far wider than any screen, so keeping the aspect ratio would leave
 // white bands above and below.
-QString quadrantPicture(const QString& full)
+QString quadrantPicture(const QString& full, const QSize& size = QSize(64, 16))
 {
-    QImage image(64, 16, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
     QPainter painter(&image);
-    painter.fillRect(0, 0, 32, 8, kQuadrants[0]);
-    painter.fillRect(32, 0, 32, 8, kQuadrants[1]);
-    painter.fillRect(0, 8, 32, 8, kQuadrants[2]);
-    painter.fillRect(32, 8, 32, 8, kQuadrants[3]);
+    painter.fillRect(0, 0, w, h, kQuadrants[0]);
+    painter.fillRect(w, 0, w, h, kQuadrants[1]);
+    painter.fillRect(0, h, w, h, kQuadrants[2]);
+    painter.fillRect(w, h, w, h, kQuadrants[3]);
     painter.end();
     QDir().mkpath(QFileInfo(full).absolutePath());
     image.save(full, "BMP");
@@ -43,6 +45,8 @@ class TestBackground : public QObject {
 private slots:
     void picture_data();
     void picture();
+    void hostilePictureLeavesWhite_data();
+    void hostilePictureLeavesWhite();
     void closing_data();
     void closing();
     void opensModally();
@@ -57,6 +61,9 @@ void TestBackground::picture_data()
     QTest::newRow("missing") << "nothing.bmp" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("not a picture") << "tiku.mdb" << false;
+    // A full decode of 192 MB, past Qt's default limit: shown whatever was
+    // read before in the process.
+    QTest::newRow("8000x6000 BMP") << "pics/large.bmp" << true;
 }
 
 void TestBackground::picture()
@@ -66,6 +73,8 @@ void TestBackground::picture()
     TestRun run;
     QTemporaryDir elsewhere;
     quadrantPicture(QDir(run.runDir()).filePath(QStringLiteral("pics/bg.bmp")));
+    if (imageaddr == QLatin1String("pics/large.bmp"))
+        quadrantPicture(QDir(run.runDir()).filePath(imageaddr), QSize(8000, 6000));
     if (imageaddr == QLatin1String("<abs>"))
         imageaddr = quadrantPicture(elsewhere.filePath(QStringLiteral("bg.bmp")));
     appState().config.imageaddr = imageaddr;
@@ -90,6 +99,27 @@ void TestBackground::picture()
         QCOMPARE(QColor(image.pixel(corners[i])), shown ? kQuadrants[i] : QColor(Qt::white));
     if (shown)
         QCOMPARE(window.picture().size(), screen.size()); // decoded at screen size
+}
+
+void TestBackground::hostilePictureLeavesWhite_data()
+{
+    addHostilePictureRows();
+}
+
+void TestBackground::hostilePictureLeavesWhite()
+{
+    QFETCH(QString, kind);
+    TestRun run;
+    HostilePicture file(kind, run.runDir());
+    appState().config.imageaddr = file.path();
+    const PeakMemory memory;
+    settings::BackgroundWindow window;
+    QVERIFY(window.picture().isNull());
+    const QImage image = window.grab().toImage();
+    for (const QPoint& at : {QPoint(0, 0), image.rect().center(), image.rect().bottomRight()})
+        QCOMPARE(QColor(image.pixel(at)), QColor(Qt::white));
+    QVERIFY(!file.readerWasStuck());
+    QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
 
 void TestBackground::closing_data()

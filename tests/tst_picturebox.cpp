@@ -5,76 +5,19 @@
 
 #include "draw/PictureBox.h"
 
-#include <QDataStream>
 #include <QFile>
-#include <QImageWriter>
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
 
 namespace {
-QByteArray jpegBytes(const QImage& image, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPG");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
-// A small real JPEG whose frame header is patched to claim other dimensions,
-// padded after its end marker to padTo bytes.
-QByteArray jpegClaiming(const QSize& claimed, bool progressive = false, qsizetype padTo = 0)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes = jpegBytes(image, progressive);
-    const qsizetype sof = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
-    if (sof < 0)
-        return QByteArray();
-    bytes[sof + 5] = char(claimed.height() >> 8);
-    bytes[sof + 6] = char(claimed.height() & 0xFF);
-    bytes[sof + 7] = char(claimed.width() >> 8);
-    bytes[sof + 8] = char(claimed.width() & 0xFF);
-    if (bytes.size() < padTo)
-        bytes.append(padTo - bytes.size(), '\0');
-    return bytes;
-}
-
-// A run-length BMP (RLE8 or RLE4) with the palette red, white and the
-// given run data.
-QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs)
-{
-    const quint32 offset = 14 + 40 + 2 * 4;
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("BM", 2);
-    out << quint32(offset + runs.size()) << quint32(0) << offset;
-    out << quint32(40) << qint32(claimed.width()) << qint32(claimed.height()) << quint16(1) << quint16(bits)
-        << quint32(bits == 8 ? 1 : 2) << quint32(runs.size()) << quint32(2835) << quint32(2835) << quint32(2)
-        << quint32(2);
-    out << quint32(0x00FF0000) << quint32(0x00FFFFFF); // blue, green, red, unused
-    out.writeRawData(runs.constData(), int(runs.size()));
-    return bytes;
-}
-
 // 510x4 pixels, each row 255 of the first colour then 255 of the second.
 QByteArray rleRows(int bits)
 {
     const QByteArray row =
         bits == 8 ? QByteArray("\xFF\x00\xFF\x01\x00\x00", 6) : QByteArray("\xFF\x00\xFF\x11\x00\x00", 6);
     return row.repeated(4) + QByteArray("\x00\x01", 2);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QByteArray readFile(const QString& path)
@@ -106,6 +49,7 @@ private slots:
     void brokenFileShowsWhite();
     void unusualButSoundFileShows_data();
     void unusualButSoundFileShows();
+    void pictureBeforeLongTrailerShows();
 };
 
 void TestPictureBox::displayRule_data()
@@ -207,60 +151,24 @@ void TestPictureBox::fullDecodesOnTwoThreads()
 
 void TestPictureBox::brokenFileShowsWhite_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << QStringLiteral("missing");
-    QTest::newRow("empty") << QStringLiteral("empty");
-    QTest::newRow("not a picture") << QStringLiteral("text");
-    QTest::newRow("truncated JPEG") << QStringLiteral("truncated jpeg");
-    QTest::newRow("truncated BMP") << QStringLiteral("truncated bmp");
-    QTest::newRow("claims 60000x60000") << QStringLiteral("absurd");
-    QTest::newRow("claims 16000x16000 with a few bytes") << QStringLiteral("large claim");
-    // Run-length escapes could leave the claimed size blank: 121 MB of it.
-    QTest::newRow("RLE8 BMP claims 11000x11000 in 84 bytes") << QStringLiteral("rle claim");
-    // A progressive JPEG is read into buffers of its whole claim, at any
-    // decode size: padded past every bound of its bytes, it would take
-    // three quarters of a gigabyte or more.
-    QTest::newRow("progressive JPEG claims 16000x16000") << QStringLiteral("progressive claim");
-    // Padded only to the brightness bound: too few bytes for its colour
-    // blocks, yet enough to take 150 MB or more of buffers.
-    QTest::newRow("progressive JPEG claims 8000x6000 in 94 KB") << QStringLiteral("progressive padded");
+    addHostilePictureRows();
 }
 
 void TestPictureBox::brokenFileShowsWhite()
 {
     QFETCH(QString, kind);
     TestRun run;
-    const QString path = run.runDir() + QStringLiteral("broken.jpg");
-    if (kind == QLatin1String("empty")) {
-        writeFile(path, QByteArray());
-    } else if (kind == QLatin1String("text")) {
-        writeFile(path, "这不是图片\n");
-    } else if (kind == QLatin1String("truncated jpeg")) {
-        const QByteArray whole = readFile(run.makePicture(QStringLiteral("whole.jpg"), QSize(640, 480)));
-        writeFile(path, whole.left(whole.size() * 2 / 3));
-    } else if (kind == QLatin1String("truncated bmp")) {
-        const QByteArray whole =
-            readFile(run.makePicture(QStringLiteral("whole.bmp"), QSize(640, 480), Qt::blue, "BMP"));
-        writeFile(path, whole.left(whole.size() / 2));
-    } else if (kind == QLatin1String("absurd")) {
-        writeFile(path, jpegClaiming(QSize(60000, 60000)));
-    } else if (kind == QLatin1String("large claim")) {
-        writeFile(path, jpegClaiming(QSize(16000, 16000)));
-    } else if (kind == QLatin1String("rle claim")) {
-        writeFile(path, rleBmp(QSize(11000, 11000), 8, QByteArray("\xFF\x00", 2).repeated(10) + "\x00\x01"));
-    } else if (kind == QLatin1String("progressive claim")) {
-        writeFile(path, jpegClaiming(QSize(16000, 16000), true, 16000 * 16000 / 64 * 3 / 8));
-    } else if (kind == QLatin1String("progressive padded")) {
-        writeFile(path, jpegClaiming(QSize(8000, 6000), true, 8000 * 6000 / 512));
-    }
-
-    QVERIFY(picture::loadForDisplay(path, QSize(1364, 730)).isNull());
-    QVERIFY(picture::loadWhole(path).isNull());
+    HostilePicture file(kind, run.runDir());
+    const PeakMemory memory;
+    QVERIFY(picture::loadForDisplay(file.path(), QSize(1364, 730)).isNull());
+    QVERIFY(picture::loadWhole(file.path()).isNull());
     PictureBox box;
     box.resize(120, 80);
-    box.loadPicture(path);
+    box.loadPicture(file.path());
     QVERIFY(!box.naturalSize().isValid());
     QVERIFY(allWhite(box.grab().toImage()));
+    QVERIFY(!file.readerWasStuck());
+    QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
 
 void TestPictureBox::unusualButSoundFileShows_data()
@@ -301,6 +209,24 @@ void TestPictureBox::unusualButSoundFileShows()
     const QColor red = image.pixelColor(redAt);
     QVERIFY2(red.red() > 200 && red.green() < 60 && red.blue() < 60, qPrintable(red.name()));
     QVERIFY2(image.pixelColor(whiteAt).lightness() > 230, qPrintable(image.pixelColor(whiteAt).name()));
+}
+
+void TestPictureBox::pictureBeforeLongTrailerShows()
+{
+    // Trailers after the end marker are allowed; a gigabyte of them (a hole)
+    // is neither read into memory nor scanned.
+    TestRun run;
+    const QString path = run.makePicture(QStringLiteral("trailer.jpg"), QSize(64, 48), Qt::red);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(qint64(1) << 30));
+    file.close();
+    const PeakMemory memory;
+    PictureBox box;
+    box.resize(200, 100);
+    box.loadPicture(path);
+    QCOMPARE(box.naturalSize(), QSize(64, 48));
+    QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
 
 QTEST_MAIN(TestPictureBox)

@@ -76,6 +76,8 @@ private slots:
     void chooseBackground();
     void previewTiles_data();
     void previewTiles();
+    void hostilePreviewEmpty_data();
+    void hostilePreviewEmpty();
 };
 
 void TestSettings::enterShowsConfig_data()
@@ -289,6 +291,10 @@ void TestSettings::previewTiles_data()
         << QSize(600, 30) << 20 << QList<QPoint>{{11, 11}, {11, 41}, {11, 211}} << QList<QPoint>{{31, 41}, {381, 211}};
     QTest::newRow("large picture shows its top left part")
         << QSize(2000, 1500) << 400 << QList<QPoint>{{1, 1}, {382, 214}} << QList<QPoint>{};
+    // A full decode of 192 MB, past Qt's default limit: shown whatever was
+    // read before in the process.
+    QTest::newRow("8000x6000 BMP shows its top left part")
+        << QSize(8000, 6000) << 400 << QList<QPoint>{{1, 1}, {382, 214}} << QList<QPoint>{};
 }
 
 void TestSettings::previewTiles()
@@ -307,6 +313,28 @@ void TestSettings::previewTiles()
     for (const QPoint& point : blueAt)
         QCOMPARE(QColor(shown.pixel(point)), QColor(Qt::blue));
     QVERIFY(p.preview->tile().width() <= 382 && p.preview->tile().height() <= 214);
+}
+
+void TestSettings::hostilePreviewEmpty_data()
+{
+    addHostilePictureRows();
+}
+
+void TestSettings::hostilePreviewEmpty()
+{
+    QFETCH(QString, kind);
+    TestRun run;
+    Page p(run);
+    HostilePicture file(kind, run.runDir());
+    appState().config.imageaddr = file.path();
+    const PeakMemory memory;
+    p.page->enter();
+    QCOMPARE(p.path->text(), file.path());
+    QVERIFY(p.preview->tile().isNull());
+    QCOMPARE(QColor(p.preview->grab().toImage().pixel(191, 108)), QColor(236, 236, 236));
+    QVERIFY(!file.readerWasStuck());
+    QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
+    QVERIFY(dialogs::shownMessages().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)

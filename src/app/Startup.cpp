@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Faces.h"
 #include "db/Database.h"
+#include "draw/PictureReader.h"
 
 #include <QApplication>
 #include <QFont>
@@ -32,6 +33,9 @@ void prepareApplication(QApplication& app)
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+
+    // Before any picture is read, on any thread.
+    picture::setUpReader();
 
     qAddPostRoutine(releaseAppState);
 }

@@ -4,8 +4,8 @@
 class QApplication;
 class QWidget;
 
-// Fonts with CJK fallbacks, Chinese texts for Qt's own dialogs, the
-// end-of-run release.
+// Fonts with CJK fallbacks, Chinese texts for Qt's own dialogs, the picture
+// reader's memory budget, the end-of-run release.
 void prepareApplication(QApplication& app);
 void showCentred(QWidget& window);
 // Frees what the shared state holds; registered to run once at the end.

@@ -3,6 +3,8 @@
 // at its natural size and centred; a larger one is scaled down uniformly to
 // fit and centred; a picture is never enlarged. White without a picture.
 
+#include "draw/PictureReader.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -18,19 +20,17 @@ struct Decoded {
     QSize natural;
 };
 
-// Decodes a picture file for display in a box of boxSize: a large JPEG is
-// decoded directly at the size it will be shown. A file that is missing, not
-// a picture, truncated or of absurd dimensions gives a null image.
-// An empty boxSize decodes at natural size (within the memory budget).
+// Decodes a picture file for display in a box of boxSize (readPicture with
+// the display rule): a large JPEG is decoded directly at the size it will be
+// shown. A file that is missing, not a picture, truncated or of absurd
+// dimensions gives a null image. An empty boxSize decodes at natural size.
 QImage loadForDisplay(const QString& path, const QSize& boxSize);
-// Decodes at natural size (for stretching or tiling), with the same guards.
+// Decodes at natural size, with the same guards.
 QImage loadWhole(const QString& path);
-// The same from bytes already read; natural receives the picture's own size.
+// The same from bytes in memory; natural receives the picture's own size.
 QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural = nullptr);
 // Reads and decodes path for boxSize. Safe on any thread: it touches no widget.
 Decoded decodeFile(const QString& path, const QSize& boxSize);
-// The rectangle the display rule gives a picture of imageSize in boxSize.
-QRect displayRect(const QSize& imageSize, const QSize& boxSize);
 } // namespace picture
 
 class PictureBox : public QWidget {

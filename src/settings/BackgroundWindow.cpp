@@ -2,34 +2,20 @@
 
 #include "app/AppState.h"
 #include "app/PicturePath.h"
+#include "draw/PictureReader.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 namespace settings {
-namespace {
-// Anything claiming more pixels than this is treated as broken.
-constexpr qint64 kMaxPixels = qint64(30000) * 30000;
-} // namespace
 
 QImage loadStretched(const QString& path, const QSize& size)
 {
-    if (path.isEmpty() || size.isEmpty())
-        return QImage();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || qint64(natural.width()) * natural.height() > kMaxPixels)
-        return QImage();
-    // Decoding at screen size keeps a large photo from costing its full size.
-    reader.setScaledSize(size);
-    QImage image = reader.read();
-    if (!image.isNull() && image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // Decoded straight at screen size, so a large photo does not cost its
+    // full size.
+    return picture::readPicture(path, picture::Fit::Stretched, size);
 }
 
 BackgroundWindow::BackgroundWindow() : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint)

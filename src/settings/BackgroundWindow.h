@@ -26,7 +26,7 @@ private:
 void openBackgroundWindow();
 
 // The picture decoded straight at size, aspect ratio not kept; null when the
-// file is missing or not a picture.
+// file is missing, not a picture, or refused by the picture reader.
 QImage loadStretched(const QString& path, const QSize& size);
 
 } // namespace settings

@@ -1,12 +1,8 @@
 #include "settings/TiledPicture.h"
 
-#include <QImageReader>
-#include <QPainter>
+#include "draw/PictureReader.h"
 
-namespace {
-// Anything claiming more pixels than this is treated as broken.
-constexpr qint64 kMaxPixels = qint64(30000) * 30000;
-} // namespace
+#include <QPainter>
 
 TiledPicture::TiledPicture(QWidget* parent) : QFrame(parent)
 {
@@ -17,22 +13,10 @@ TiledPicture::TiledPicture(QWidget* parent) : QFrame(parent)
 
 void TiledPicture::loadPicture(const QString& path)
 {
-    m_tile = QImage();
     m_pixmap = QPixmap();
-    if (!path.isEmpty()) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QSize natural = reader.size();
-        if (natural.isValid() && qint64(natural.width()) * natural.height() <= kMaxPixels) {
-            // In each direction the picture either fits and repeats whole, or
-            // only its first box-length shows; so only that corner is decoded.
-            const QRect shown = QRect(QPoint(0, 0), natural).intersected(QRect(QPoint(0, 0), contentsRect().size()));
-            if (!shown.isEmpty()) {
-                reader.setClipRect(shown);
-                m_tile = reader.read();
-            }
-        }
-    }
+    // In each direction the picture either fits and repeats whole, or only
+    // its first box-length shows; so only that corner is decoded.
+    m_tile = picture::readPicture(path, picture::Fit::Corner, contentsRect().size());
     if (!m_tile.isNull())
         m_pixmap = QPixmap::fromImage(m_tile);
     update();
