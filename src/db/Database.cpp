@@ -1,9 +1,9 @@
 #include "db/Database.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <sqlite3.h>
@@ -508,19 +508,33 @@ QByteArray databaseTemplate()
 int removeTemplateLeftovers(const QString& path)
 {
     const QFileInfo target(path);
-    if (path.isEmpty() || !target.dir().exists())
+    if (path.isEmpty())
         return 0;
-    // The temporary file is named after the target with six random letters
-    // or digits appended, and holds a prefix of the template when cut short.
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(target.fileName()) +
-                                                                         QStringLiteral("\\.[A-Za-z0-9]{6}")));
-    const QByteArray blank = databaseTemplate();
+    // The temporary file is named after the target with a dot and six random
+    // letters or digits, and holds a prefix of the template when cut short.
+    // Checked by hand rather than by pattern: this runs before the first frame.
+    const QString stem = target.fileName() + QLatin1Char('.');
+    const auto isLeftoverName = [&stem](const QString& name) {
+        if (name.size() != stem.size() + 6 || !name.startsWith(stem))
+            return false;
+        for (qsizetype i = stem.size(); i < name.size(); ++i) {
+            const char16_t c = name.at(i).unicode();
+            if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+                return false;
+        }
+        return true;
+    };
     int removed = 0;
-    const QFileInfoList candidates = target.dir().entryInfoList(
-        QStringList{target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& candidate : candidates) {
-        if (!pattern.match(candidate.fileName()).hasMatch() || candidate.isSymLink() || !candidate.isFile() ||
-            candidate.size() > blank.size())
+    QByteArray blank;
+    QDirIterator entries(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo candidate = entries.fileInfo();
+        if (!isLeftoverName(candidate.fileName()) || candidate.isSymLink() || !candidate.isFile())
+            continue;
+        if (blank.isEmpty())
+            blank = databaseTemplate();
+        if (candidate.size() > blank.size())
             continue;
         QFile file(candidate.filePath());
         if (!file.open(QIODevice::ReadOnly))

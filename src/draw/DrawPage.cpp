@@ -221,8 +221,10 @@ void DrawPage::viewDrawnQuestion()
         db::DbConnection& connection = db::connection();
         unmarked =
             !connection.executeSql(QStringLiteral("update tiku set keyong=true") + where) || connection.changes() != 1;
-        connection.executeSql(QStringLiteral("update tiku set usetime='") +
-                              db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'') + where);
+        // No second wait for a file another program holds.
+        if (!unmarked)
+            connection.executeSql(QStringLiteral("update tiku set usetime='") +
+                                  db::quoted(text::dateTimeText(text::currentDateTime())) + QLatin1Char('\'') + where);
         db::closeAll();
         db::setHeldHandler(reportHeld);
     }
