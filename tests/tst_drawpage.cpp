@@ -457,10 +457,11 @@ void TestDrawPage::unmarkedQuestionIsToldAfterTheViewer()
     f.fixSeed();
     QTest::mouseClick(f.start(), Qt::LeftButton);
 
-    auto holder = std::make_unique<DatabaseHolder>(f.run.dbPath(), "IMMEDIATE");
-    QVERIFY(!held || holder->isHolding());
-    if (!held)
-        holder.reset();
+    std::unique_ptr<DatabaseHolder> holder;
+    if (held) {
+        holder = std::make_unique<DatabaseHolder>(f.run.dbPath(), "IMMEDIATE");
+        QVERIFY(holder->isHolding());
+    }
     dialogs::clearShownMessages();
     bool shownAtOnce = false;
     qsizetype messagesWhileShown = -1;
