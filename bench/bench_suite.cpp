@@ -13,8 +13,10 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
+#include "app/Launch.h"
 #include "app/MainWindow.h"
 #include "app/PicturePath.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "bank/BankPage.h"
 #include "bank/BatchForm.h"
@@ -453,7 +455,8 @@ void Suite::measureStartUp()
     f.name = QStringLiteral("start-up to first painted frame, 10,000 questions");
     f.unit = QStringLiteral("ms");
     f.target = 1.3;
-    f.note = QStringLiteral("our child does what main() does; the floor is a bare QWidget 1024x720 frameless");
+    f.note = QStringLiteral("our child does what main() does, with the bank given by --data-dir; the floor is a bare "
+                            "frameless QWidget 1024x720 painting one line of Chinese text in the design face");
     progress(QStringLiteral("start-up"));
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList ourArgs{QStringLiteral("--child-startup"), runDir(QStringLiteral("bank10k"))};
@@ -1136,11 +1139,20 @@ int childStartUp(int argc, char* argv[])
     };
     QApplication app(argc, argv);
     stage("app");
+    // As the program starts on a bank given on its command line: the data
+    // folder decided and prepared, the one running copy claimed.
+    std::unique_ptr<SingleInstance> instance;
+    if (launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), QString::fromLocal8Bit(argv[2])},
+                       QCoreApplication::applicationDirPath(), instance)) {
+        std::fprintf(stderr, "the start-up did not settle on its data folder\n");
+        return 1;
+    }
+    stage("settled");
     prepareApplication(app);
-    setRunDirectory(QString::fromLocal8Bit(argv[2]));
     stage("prepared");
 
     MainWindow window;
+    QObject::connect(instance.get(), &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
     stage("window");
     window.startUp();
     stage("startup");

@@ -13,7 +13,8 @@ struct Config {
 
 struct AppState {
     QString dbPath; // runDir + "tiku.mdb"
-    QString runDir; // directory of the executable, with a trailing separator
+    QString runDir;      // the data folder, with a trailing separator (beside the executable when portable)
+    QString resourceDir; // the program's read-only files (user guide, default background, sample bank)
     Config config;
     int returnPage = 0;
     bool onHome = false;
@@ -22,5 +23,7 @@ struct AppState {
 
 AppState& appState();
 
-// Sets runDir and dbPath from a directory (the executable's, or a test's).
+// Sets runDir and dbPath from a directory (the data folder, or a test's);
+// the read-only files are looked for there too until told otherwise.
 void setRunDirectory(const QString& directory);
+void setResourceDirectory(const QString& directory);

@@ -186,7 +186,7 @@ void MainWindow::buildFrame()
     guide->setFont(underlined);
     guide->setCursor(Qt::PointingHandCursor);
     connect(guide, &ClickLabel::leftReleased, this,
-            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(appState().runDir + QStringLiteral("guide.html"))); });
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(appState().resourceDir + QStringLiteral("guide.html"))); });
     auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
     status->setObjectName(QStringLiteral("透明标签8"));
     status->setGeometry(913, 10, 103, 16);
@@ -329,6 +329,20 @@ void MainWindow::reloadSubjectLists()
     subjects::reloadSubjectLists({m_edit->subjectList(), m_edit->editSubjectCombo(), m_edit->batchSubjectCombo(),
                                   m_draw->subjectCombo(), m_edit->addSubjectCombo()},
                                  currentPage());
+}
+
+void MainWindow::bringToFront()
+{
+    const auto restore = [](QWidget* w) {
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    restore(this);
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        restore(modal);
 }
 
 void MainWindow::goBack()

@@ -40,6 +40,9 @@ public:
     void reloadSubjectLists() override;
     void goBack();
     void goHome();
+    // A second start of the program asks for this one: restored if minimized,
+    // raised, with an open question or preview kept on top of it.
+    void bringToFront();
 
     // Only the Home page is built before the first frame; the other pages are
     // built on first use or right after the first frame, whichever is first.

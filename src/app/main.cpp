@@ -1,16 +1,23 @@
-#include "app/AppState.h"
+#include "app/Launch.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    if (const auto code = launch::answerWithoutWindow(argc, argv))
+        return *code;
+
     QApplication app(argc, argv);
+    std::unique_ptr<SingleInstance> instance;
+    if (const auto code = launch::settle(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), instance))
+        return *code;
     prepareApplication(app);
-    setRunDirectory(QCoreApplication::applicationDirPath());
 
     MainWindow window;
+    QObject::connect(instance.get(), &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
     window.startUp();
     showCentred(window);
     return app.exec();

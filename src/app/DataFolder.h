@@ -1,0 +1,46 @@
+#pragma once
+// Where the bank lives. The data folder holds tiku.mdb and the teacher's
+// pictures, and stored relative paths resolve against it; the program's own
+// read-only files (user guide, default background, sample bank) may live
+// elsewhere when the program is installed.
+
+#include <QString>
+
+namespace datafolder {
+
+enum class Mode {
+    Chosen,   // given on the command line
+    Portable, // the executable's own folder, as a folder carried on a USB stick
+    User,     // the platform's per-user data location, for an installed program
+};
+
+// What the decision looks at, read once at start-up.
+struct Facts {
+    QString chosen;        // the command line's folder; empty when none was given
+    QString exeDir;        // the executable's folder
+    bool exeDirHasBank = false;
+    bool exeDirWritable = false;
+    bool installed = false; // the read-only files sit where an install puts them
+    QString userDataDir;    // the per-user data location
+};
+
+struct Decision {
+    Mode mode = Mode::Portable;
+    QString dataDir;
+    QString resourceDir;
+};
+
+// The read-only files' folder of an installed program, from its executable's.
+QString installedResourceDir(const QString& exeDir);
+
+Facts readFacts(const QString& exeDir, const QString& chosen);
+Decision decide(const Facts& facts);
+
+// Makes the data folder if needed and, when it holds no bank yet, puts the
+// default background and the sample bank into it so the defaults resolve.
+// Returns false, with the reason, when the folder cannot be made.
+bool prepare(const Decision& decision, QString* error);
+
+QString describe(Mode mode);
+
+} // namespace datafolder

@@ -1,0 +1,160 @@
+#include "app/Launch.h"
+
+#include "app/AppState.h"
+#include "app/DataFolder.h"
+#include "app/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+#ifndef TARVIN_VERSION
+#define TARVIN_VERSION "0"
+#endif
+
+namespace launch {
+
+namespace {
+const QString kDataDirOption = QStringLiteral("--data-dir");
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+void complain(const QString& text)
+{
+    print(stderr, QStringLiteral("tarvin：%1\n").arg(text));
+}
+
+void nameTheProgram()
+{
+    // The per-user data location is named after the program, not the file
+    // it was started as.
+    QCoreApplication::setApplicationName(QStringLiteral("tarvin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIN_VERSION));
+}
+} // namespace
+
+CommandLine parse(const QStringList& args)
+{
+    CommandLine line;
+    bool help = false;
+    bool version = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            help = true;
+        } else if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
+            version = true;
+        } else if (arg == kDataDirOption || arg.startsWith(kDataDirOption + QLatin1Char('='))) {
+            const QString value = arg == kDataDirOption ? (i + 1 < args.size() ? args.at(++i) : QString())
+                                                        : arg.mid(kDataDirOption.size() + 1);
+            if (value.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("选项 --data-dir 后面要写文件夹。");
+                return line;
+            }
+            line.dataDir = value;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            line.action = CommandLine::Action::Error;
+            line.error = QStringLiteral("未知选项“%1”。").arg(arg);
+            return line;
+        } else {
+            line.leftovers << arg;
+        }
+    }
+    if (help)
+        line.action = CommandLine::Action::Help;
+    else if (version)
+        line.action = CommandLine::Action::Version;
+    return line;
+}
+
+QString helpText(const QString& dataDir, const QString& how)
+{
+    return QStringLiteral(
+               "用法：tarvin [选项]\n"
+               "课堂抽题：从题库中随机抽取一道题目，全屏显示给全班。\n"
+               "\n"
+               "选项：\n"
+               "  -h, --help               显示本说明后退出\n"
+               "  -v, --version            显示版本后退出\n"
+               "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
+               "\n"
+               "数据文件夹：%1\n"
+               "  （%2）\n"
+               "  题库文件 tiku.mdb 和添加的题目图片都放在这里，题目的相对路径也从这里算起。\n"
+               "  备份：程序关闭后，把整个文件夹复制到别处即可。\n"
+               "\n"
+               "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；程序所在的文件夹\n"
+               "（其中已有 tiku.mdb，或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
+        .arg(QDir::toNativeSeparators(dataDir), how);
+}
+
+std::optional<int> answerWithoutWindow(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parse(args);
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::Error:
+        complain(line.error + QStringLiteral("用 tarvin --help 查看用法。"));
+        return 2;
+    case CommandLine::Action::Version:
+        print(stdout, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
+        return 0;
+    case CommandLine::Action::Help:
+        break;
+    }
+    nameTheProgram();
+    QCoreApplication core(argc, argv);
+    const datafolder::Decision decision =
+        datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
+    print(stdout, helpText(decision.dataDir, datafolder::describe(decision.mode)));
+    return 0;
+}
+
+std::optional<int> settle(const QStringList& arguments, const QString& exeDir, std::unique_ptr<SingleInstance>& instance)
+{
+    nameTheProgram();
+    const CommandLine line = parse(arguments.mid(1));
+    if (line.action != CommandLine::Action::Run || !line.leftovers.isEmpty()) {
+        complain((line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0)) : line.error) +
+                 QStringLiteral("用 tarvin --help 查看用法。"));
+        return 2;
+    }
+
+    const datafolder::Decision decision = datafolder::decide(datafolder::readFacts(exeDir, line.dataDir));
+    QString error;
+    if (!datafolder::prepare(decision, &error)) {
+        complain(error);
+        // A folder asked for by name is a typing mistake to report; the
+        // per-user folder failing is shown as the unusable bank it means.
+        if (decision.mode == datafolder::Mode::Chosen)
+            return 1;
+    }
+    setRunDirectory(decision.dataDir);
+    setResourceDirectory(decision.resourceDir);
+
+    instance = std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
+    switch (instance->claim()) {
+    case SingleInstance::Outcome::First:
+        return std::nullopt;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        complain(QStringLiteral("另一个 tarvin 正在使用数据文件夹“%1”，但没有响应。")
+                     .arg(QDir::toNativeSeparators(decision.dataDir)));
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace launch

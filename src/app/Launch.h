@@ -1,0 +1,37 @@
+#pragma once
+// What main() does around the QApplication: the command line, the data
+// folder and the one running copy. The benchmarks start the same way.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class SingleInstance;
+
+namespace launch {
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    QString dataDir;
+    QString error;
+    QStringList leftovers; // single-dash options and plain words: Qt's own, or mistakes
+};
+
+// args without the program's name.
+CommandLine parse(const QStringList& args);
+
+// Before any window: answers --help, --version and a wrong option, which need
+// no display. Returns the exit code when the run ends there.
+std::optional<int> answerWithoutWindow(int argc, char* argv[]);
+
+// After the QApplication (Qt has taken its own options out of arguments):
+// decides and prepares the data folder, points the program at it and claims
+// the one running copy. Returns the exit code when this process must not go on.
+std::optional<int> settle(const QStringList& arguments, const QString& exeDir, std::unique_ptr<SingleInstance>& instance);
+
+QString helpText(const QString& dataDir, const QString& how);
+
+} // namespace launch
