@@ -296,29 +296,33 @@ void TestLaunch::secondStartHandsOver()
 
 void TestLaunch::staleLockDoesNotBlock()
 {
+#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
     const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-stale"));
     const QString place = SingleInstance::placeFor(key);
 
-    // What a crashed run leaves: its lock, naming a process that is gone,
-    // and its socket file.
-    QProcess gone;
-    gone.start(QStringLiteral("true"), {});
-    QVERIFY(gone.waitForFinished(10000));
-    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
-    QFile lock(place + QStringLiteral(".lock"));
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(deadPid) + "\ntarvin\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    QVERIFY(writeFile(place));
-
+    // A run that holds the lock but never answers (hung, or still starting).
+    QProcess holder;
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>\"$1\"; flock 9; echo locked; exec sleep 600"),
+                                       QStringLiteral("sh"), place + QStringLiteral(".lock")});
+    QVERIFY(holder.waitForReadyRead(10000));
     {
-        SingleInstance after(key);
-        QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
-        SingleInstance later(key);
-        QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
+        SingleInstance during(key);
+        QCOMPARE(during.claim(300), SingleInstance::Outcome::NoAnswer);
     }
-    QVERIFY(!QFile::exists(place + QStringLiteral(".lock")));
+
+    // What its crash leaves: the lock file and a socket file, neither held.
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(QFile::exists(place + QStringLiteral(".lock")));
+    QVERIFY(writeFile(place));
+    SingleInstance after(key);
+    QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
+    SingleInstance later(key);
+    QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
+#else
+    QSKIP("the crash is simulated with flock(1)");
+#endif
 }
 
 void TestLaunch::settleRefusesStrayArguments()

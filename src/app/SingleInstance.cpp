@@ -3,21 +3,23 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #else
+#include <QLockFile>
 #include <QRegularExpression>
 #endif
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), m_key(key), m_lock(placeFor(key) + QStringLiteral(".lock"))
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key)
 {
-    // A live holder keeps its lock however long it runs; only a dead one's is stale.
-    m_lock.setStaleLockTime(0);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             socket->disconnectFromServer();
@@ -27,7 +29,43 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent)
     });
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+#if defined(Q_OS_UNIX)
+    // The file stays: removing it could let two starts lock two different files.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+#endif
+}
+
+SingleInstance::Lock SingleInstance::tryLock()
+{
+    const QString path = placeFor(m_key) + QStringLiteral(".lock");
+#if defined(Q_OS_UNIX)
+    if (m_lockFd >= 0)
+        return Lock::Taken;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Lock::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        return Lock::Taken;
+    }
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+#else
+    if (!m_lock) {
+        m_lock = std::make_unique<QLockFile>(path);
+        // A live holder keeps its lock however long it runs; only a dead one's is stale.
+        m_lock->setStaleLockTime(0);
+    }
+    if (m_lock->tryLock(0))
+        return Lock::Taken;
+    return m_lock->error() == QLockFile::LockFailedError ? Lock::Held : Lock::Unavailable;
+#endif
+}
 
 QString SingleInstance::keyFor(const QString& dataDir, const QString& user)
 {
@@ -63,14 +101,19 @@ QString SingleInstance::placeFor(const QString& key)
     return QDir(QDir::tempPath()).filePath(key);
 }
 
+QString SingleInstance::socketName() const
+{
+#if defined(Q_OS_UNIX)
+    return placeFor(m_key); // a file in a folder of the user's own
+#else
+    return m_key;
+#endif
+}
+
 bool SingleInstance::listen()
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-#if defined(Q_OS_UNIX)
-    const QString name = placeFor(m_key);
-#else
-    const QString name = m_key;
-#endif
+    const QString name = socketName();
     // A socket file left by a crashed run; the lock says nobody listens on it.
     QLocalServer::removeServer(name);
     return m_server.listen(name);
@@ -78,26 +121,22 @@ bool SingleInstance::listen()
 
 SingleInstance::Outcome SingleInstance::claim(int waitMs)
 {
-#if defined(Q_OS_UNIX)
-    const QString name = placeFor(m_key);
-#else
-    const QString name = m_key;
-#endif
+    const QString name = socketName();
     // The holder may be starting and not listen yet, or be gone since.
     const QDeadlineTimer deadline(waitMs);
     do {
-        if (m_lock.tryLock(0)) {
+        switch (tryLock()) {
+        case Lock::Taken:
             // Without the socket a second start could not find us; run anyway,
             // as the lock still keeps later starts off this folder.
             listen();
             return Outcome::First;
-        }
-        if (m_lock.error() != QLockFile::LockFailedError) {
-            // The lock cannot be written at all (a read-only temporary
-            // folder): one copy cannot be ensured, and refusing to start
-            // would be worse.
-            listen();
+        case Lock::Unavailable:
+            // The lock cannot be made at all (a read-only temporary folder):
+            // one copy cannot be ensured, and refusing to start would be worse.
             return Outcome::First;
+        case Lock::Held:
+            break;
         }
         QLocalSocket socket;
         socket.connectToServer(name);

@@ -1,15 +1,17 @@
 #pragma once
 // One running copy per user and data folder: the first start holds a lock
-// file and listens on a local socket; a later start finds the lock held,
-// knocks on the socket so the first comes to the front, and exits. A lock
-// left by a crashed run is recognised as stale and taken over.
+// and listens on a local socket; a later start finds the lock held, knocks on
+// the socket so the first comes to the front, and exits. The lock belongs to
+// the running process (the system drops it when the process dies), so a
+// crash leaves nothing that blocks the next start.
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QLockFile;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -37,9 +39,16 @@ signals:
     void activationRequested();
 
 private:
+    enum class Lock { Taken, Held, Unavailable };
+    Lock tryLock();
+    QString socketName() const;
     bool listen();
 
     QString m_key;
-    QLockFile m_lock;
+#if defined(Q_OS_UNIX)
+    int m_lockFd = -1;
+#else
+    std::unique_ptr<QLockFile> m_lock;
+#endif
     QLocalServer m_server;
 };
