@@ -124,6 +124,8 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir, std::unique_ptr<SingleInstance>& instance)
 {
     nameTheProgram();
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvin.tarvin"));
     const CommandLine line = parse(arguments.mid(1));
     if (line.action != CommandLine::Action::Run || !line.leftovers.isEmpty()) {
         complain((line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0)) : line.error) +
