@@ -41,6 +41,7 @@ private slots:
     void keyFor();
     void secondStartHandsOver();
     void staleLockDoesNotBlock();
+    void placeIsPrivate();
     void settleRefusesStrayArguments();
     void bringToFrontRestores();
 };
@@ -322,6 +323,25 @@ void TestLaunch::staleLockDoesNotBlock()
     QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
 #else
     QSKIP("the crash is simulated with flock(1)");
+#endif
+}
+
+void TestLaunch::placeIsPrivate()
+{
+#if defined(Q_OS_UNIX)
+    // A runtime folder others may write to would let them hold our lock.
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::Permissions(0x7777)));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared.path()));
+    const QString place = SingleInstance::placeFor(QStringLiteral("tarvin-x"));
+    qputenv("XDG_RUNTIME_DIR", saved);
+    QVERIFY(!place.isEmpty());
+    QVERIFY(!place.startsWith(shared.path()));
+    QCOMPARE(QFileInfo(QFileInfo(place).path()).permissions() & (QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+#else
+    QSKIP("Unix folders only");
 #endif
 }
 

@@ -4,14 +4,14 @@
 // the socket so the first comes to the front, and exits. The lock belongs to
 // the running process (the system drops it when the process dies), so a
 // crash leaves nothing that blocks the next start.
+//
+// On Unix the lock and the socket are plain system calls: Qt's network
+// library would cost every start milliseconds of loading for one socket.
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-class QLockFile;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -29,8 +29,8 @@ public:
     // Per user and per data folder, however the folder is spelled.
     static QString keyFor(const QString& dataDir, const QString& user);
     static QString currentUser();
-    // Where the lock file and socket of a key go: the user's runtime folder
-    // when there is one, the temporary folder otherwise.
+    // Where the lock file (path + ".lock") and the socket of a key go: a
+    // folder only this user can write to. Empty when there is none.
     static QString placeFor(const QString& key);
 
     Outcome claim(int waitMs = 5000);
@@ -41,14 +41,11 @@ signals:
 private:
     enum class Lock { Taken, Held, Unavailable };
     Lock tryLock();
-    QString socketName() const;
-    bool listen();
+    void listen();
+    bool knock();
 
+    struct Platform;
     QString m_key;
-#if defined(Q_OS_UNIX)
-    int m_lockFd = -1;
-#else
-    std::unique_ptr<QLockFile> m_lock;
-#endif
-    QLocalServer m_server;
+    QString m_place;
+    std::unique_ptr<Platform> m_platform;
 };
