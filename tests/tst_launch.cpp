@@ -94,8 +94,8 @@ void TestLaunch::parse_data()
     QTest::newRow("folder empty") << QStringList{"--data-dir="} << A::Error << QString() << QStringList();
     QTest::newRow("unknown long option") << QStringList{"--bogus"} << A::Error << QString() << QStringList();
     // Qt's own options are single-dash; the application takes them out later.
-    QTest::newRow("single dash kept for Qt") << QStringList{"-platform", "offscreen"} << A::Run << QString()
-                                             << QStringList{"-platform", "offscreen"};
+    QTest::newRow("single dash kept for Qt")
+        << QStringList{"-platform", "offscreen"} << A::Run << QString() << QStringList{"-platform", "offscreen"};
 }
 
 void TestLaunch::parse()
@@ -125,22 +125,20 @@ void TestLaunch::decide_data()
     const QString exe = QStringLiteral("/opt/t/bin");
     const QString share = QStringLiteral("/opt/t/share/tarvin");
     const QString user = QStringLiteral("/home/t/.local/share/tarvin");
-    QTest::newRow("chosen, installed") << "/media/u/题库/" << false << false << true << Mode::Chosen
-                                       << "/media/u/题库" << share;
-    QTest::newRow("chosen wins over a bank") << "/media/u" << true << true << false << Mode::Chosen << "/media/u"
-                                             << exe;
+    QTest::newRow("chosen, installed") << "/media/u/题库/" << false << false << true << Mode::Chosen << "/media/u/题库"
+                                       << share;
+    QTest::newRow("chosen wins over a bank")
+        << "/media/u" << true << true << false << Mode::Chosen << "/media/u" << exe;
     QTest::newRow("portable with a bank") << QString() << true << true << false << Mode::Portable << exe << exe;
-    QTest::newRow("portable, read-only, with a bank") << QString() << true << false << false << Mode::Portable << exe
-                                                      << exe;
-    QTest::newRow("portable, writable, no bank") << QString() << false << true << false << Mode::Portable << exe
-                                                 << exe;
-    QTest::newRow("installed, even when writable") << QString() << false << true << true << Mode::User << user
-                                                   << share;
+    QTest::newRow("portable, read-only, with a bank")
+        << QString() << true << false << false << Mode::Portable << exe << exe;
+    QTest::newRow("portable, writable, no bank") << QString() << false << true << false << Mode::Portable << exe << exe;
+    QTest::newRow("installed, even when writable") << QString() << false << true << true << Mode::User << user << share;
     QTest::newRow("installed, read-only") << QString() << false << false << true << Mode::User << user << share;
-    QTest::newRow("bank beside an installed program") << QString() << true << false << true << Mode::Portable
-                                                      << exe << share;
-    QTest::newRow("unwritable folder, not installed") << QString() << false << false << false << Mode::User << user
-                                                      << exe;
+    QTest::newRow("bank beside an installed program")
+        << QString() << true << false << true << Mode::Portable << exe << share;
+    QTest::newRow("unwritable folder, not installed")
+        << QString() << false << false << false << Mode::User << user << exe;
 }
 
 void TestLaunch::decide()
@@ -238,8 +236,8 @@ void TestLaunch::chosenFolderThatCannotBeMade()
     QVERIFY(error.contains(QStringLiteral("无法创建数据文件夹")));
 
     std::unique_ptr<SingleInstance> instance;
-    const auto code = launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), d.dataDir},
-                                     root.path(), instance);
+    const auto code =
+        launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), d.dataDir}, root.path(), instance);
     QCOMPARE(code, std::optional<int>(1));
     QVERIFY(!instance);
 }
@@ -304,8 +302,9 @@ void TestLaunch::staleLockDoesNotBlock()
 
     // A run that holds the lock but never answers (hung, or still starting).
     QProcess holder;
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>\"$1\"; flock 9; echo locked; exec sleep 600"),
-                                       QStringLiteral("sh"), place + QStringLiteral(".lock")});
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>\"$1\"; flock 9; echo locked; exec sleep 600"),
+                  QStringLiteral("sh"), place + QStringLiteral(".lock")});
     QVERIFY(holder.waitForReadyRead(10000));
     {
         SingleInstance during(key);

@@ -45,9 +45,9 @@ static QPainterPath glyphOutline(int size, const IconFrame& frame)
     const QString glyph = QStringLiteral("题");
     QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
-    outline.addText(QPointF((size - metrics.horizontalAdvance(glyph)) / 2,
-                            (size - metrics.height()) / 2 + metrics.ascent()),
-                    font, glyph);
+    outline.addText(
+        QPointF((size - metrics.horizontalAdvance(glyph)) / 2, (size - metrics.height()) / 2 + metrics.ascent()), font,
+        glyph);
     return outline;
 }
 
@@ -69,8 +69,8 @@ static QImage drawIcon(int size, const QColor& blue)
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::white);
     p.setPen(QPen(blue.darker(130), frame.penWidth));
-    p.drawRoundedRect(QRectF(frame.inset, frame.inset, size - 2 * frame.inset, size - 2 * frame.inset),
-                      frame.radius, frame.radius);
+    p.drawRoundedRect(QRectF(frame.inset, frame.inset, size - 2 * frame.inset, size - 2 * frame.inset), frame.radius,
+                      frame.radius);
     if (frame.glyphPixels > 64) {
         p.setBrush(blue.darker(150));
         p.setPen(QPen(blue.darker(150), boldStroke(frame), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -114,8 +114,8 @@ static void writeScalableIcon(const QString& path, const QColor& blue)
         } else if (e.isCurveTo()) {
             const QPainterPath::Element c2 = outline.elementAt(i + 1);
             const QPainterPath::Element end = outline.elementAt(i + 2);
-            d += QStringLiteral("C") + point + QLatin1Char(' ') + svgNumber(c2.x) + QLatin1Char(' ') +
-                 svgNumber(c2.y) + QLatin1Char(' ') + svgNumber(end.x) + QLatin1Char(' ') + svgNumber(end.y);
+            d += QStringLiteral("C") + point + QLatin1Char(' ') + svgNumber(c2.x) + QLatin1Char(' ') + svgNumber(c2.y) +
+                 QLatin1Char(' ') + svgNumber(end.x) + QLatin1Char(' ') + svgNumber(end.y);
             i += 2;
         }
     }

@@ -16,8 +16,8 @@ enum class Mode {
 
 // What the decision looks at, read once at start-up.
 struct Facts {
-    QString chosen;        // the command line's folder; empty when none was given
-    QString exeDir;        // the executable's folder
+    QString chosen; // the command line's folder; empty when none was given
+    QString exeDir; // the executable's folder
     bool exeDirHasBank = false;
     bool exeDirWritable = false;
     bool installed = false; // the read-only files sit where an install puts them

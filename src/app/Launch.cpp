@@ -30,12 +30,36 @@ void complain(const QString& text)
     print(stderr, QStringLiteral("tarvin：%1\n").arg(text));
 }
 
+void complainOfUsage(const QString& text)
+{
+    complain(text + QStringLiteral("用 tarvin --help 查看用法。"));
+}
+
 void nameTheProgram()
 {
     // The per-user data location is named after the program, not the file
     // it was started as.
     QCoreApplication::setApplicationName(QStringLiteral("tarvin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIN_VERSION));
+}
+
+QString helpText(const QString& dataDir, const QString& how)
+{
+    return QStringLiteral("用法：tarvin [选项]\n"
+                          "课堂抽题：从题库中随机抽取一道题目，全屏显示给全班。\n"
+                          "\n"
+                          "选项：\n"
+                          "  -h, --help               显示本说明后退出\n"
+                          "  -v, --version            显示版本后退出\n"
+                          "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
+                          "\n"
+                          "数据文件夹：%1\n"
+                          "  （%2）\n"
+                          "  题库文件 tiku.mdb 和添加的题目图片都放在这里，题目的相对路径也从这里算起。\n"
+                          "  备份：程序关闭后，把整个文件夹复制到别处即可。\n"
+                          "\n"
+                          "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；程序所在的文件夹\n"
+                          "（其中已有 tiku.mdb，或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
+        .arg(QDir::toNativeSeparators(dataDir), how);
 }
 } // namespace
 
@@ -74,27 +98,6 @@ CommandLine parse(const QStringList& args)
     return line;
 }
 
-QString helpText(const QString& dataDir, const QString& how)
-{
-    return QStringLiteral(
-               "用法：tarvin [选项]\n"
-               "课堂抽题：从题库中随机抽取一道题目，全屏显示给全班。\n"
-               "\n"
-               "选项：\n"
-               "  -h, --help               显示本说明后退出\n"
-               "  -v, --version            显示版本后退出\n"
-               "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
-               "\n"
-               "数据文件夹：%1\n"
-               "  （%2）\n"
-               "  题库文件 tiku.mdb 和添加的题目图片都放在这里，题目的相对路径也从这里算起。\n"
-               "  备份：程序关闭后，把整个文件夹复制到别处即可。\n"
-               "\n"
-               "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；程序所在的文件夹\n"
-               "（其中已有 tiku.mdb，或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
-        .arg(QDir::toNativeSeparators(dataDir), how);
-}
-
 std::optional<int> answerWithoutWindow(int argc, char* argv[])
 {
     QStringList args;
@@ -105,7 +108,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     case CommandLine::Action::Run:
         return std::nullopt;
     case CommandLine::Action::Error:
-        complain(line.error + QStringLiteral("用 tarvin --help 查看用法。"));
+        complainOfUsage(line.error);
         return 2;
     case CommandLine::Action::Version:
         print(stdout, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
@@ -121,15 +124,16 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     return 0;
 }
 
-std::optional<int> settle(const QStringList& arguments, const QString& exeDir, std::unique_ptr<SingleInstance>& instance)
+std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
+                          std::unique_ptr<SingleInstance>& instance)
 {
     nameTheProgram();
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvin.tarvin"));
     const CommandLine line = parse(arguments.mid(1));
     if (line.action != CommandLine::Action::Run || !line.leftovers.isEmpty()) {
-        complain((line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0)) : line.error) +
-                 QStringLiteral("用 tarvin --help 查看用法。"));
+        complainOfUsage(line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0))
+                                             : line.error);
         return 2;
     }
 
@@ -145,7 +149,8 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir, s
     setRunDirectory(decision.dataDir);
     setResourceDirectory(decision.resourceDir);
 
-    instance = std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
+    instance =
+        std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
     switch (instance->claim()) {
     case SingleInstance::Outcome::First:
         return std::nullopt;

@@ -30,8 +30,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[]);
 // After the QApplication (Qt has taken its own options out of arguments):
 // decides and prepares the data folder, points the program at it and claims
 // the one running copy. Returns the exit code when this process must not go on.
-std::optional<int> settle(const QStringList& arguments, const QString& exeDir, std::unique_ptr<SingleInstance>& instance);
-
-QString helpText(const QString& dataDir, const QString& how);
+std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
+                          std::unique_ptr<SingleInstance>& instance);
 
 } // namespace launch

@@ -185,8 +185,9 @@ void MainWindow::buildFrame()
     underlined.setUnderline(true);
     guide->setFont(underlined);
     guide->setCursor(Qt::PointingHandCursor);
-    connect(guide, &ClickLabel::leftReleased, this,
-            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(appState().resourceDir + QStringLiteral("guide.html"))); });
+    connect(guide, &ClickLabel::leftReleased, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(appState().resourceDir + QStringLiteral("guide.html")));
+    });
     auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
     status->setObjectName(QStringLiteral("透明标签8"));
     status->setGeometry(913, 10, 103, 16);

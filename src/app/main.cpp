@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     std::unique_ptr<SingleInstance> instance;
-    if (const auto code = launch::settle(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), instance))
+    if (const auto code =
+            launch::settle(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), instance))
         return *code;
     prepareApplication(app);
 
