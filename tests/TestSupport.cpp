@@ -202,6 +202,73 @@ QByteArray jpegClaiming(const QSize& claimed, bool progressive, qsizetype padTo,
     return bytes;
 }
 
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    // One IFD entry in big-endian TIFF: tag 0x0112, type SHORT, one value.
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01", 10);
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray(2 + 4, '\0'); // padding of the value, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xFF);
+    segment += payload;
+    QByteArray bytes = jpeg;
+    bytes.insert(2, segment); // after SOI
+    return bytes;
+}
+
+QImage storedFor(const QImage& upright, int orientation)
+{
+    const QImage source = upright.convertToFormat(QImage::Format_RGB32);
+    const int w = source.width();
+    const int h = source.height();
+    const bool sideways = orientation >= 5;
+    QImage stored(sideways ? QSize(h, w) : QSize(w, h), QImage::Format_RGB32);
+    for (int sy = 0; sy < stored.height(); ++sy) {
+        auto* line = reinterpret_cast<QRgb*>(stored.scanLine(sy));
+        for (int sx = 0; sx < stored.width(); ++sx) {
+            // Where the stored pixel (sx, sy) shows in the upright picture.
+            int ux = sx;
+            int uy = sy;
+            switch (orientation) {
+            case 2:
+                ux = w - 1 - sx;
+                break; // row 0 top, column 0 right
+            case 3:
+                ux = w - 1 - sx;
+                uy = h - 1 - sy;
+                break; // bottom, right
+            case 4:
+                uy = h - 1 - sy;
+                break; // bottom, left
+            case 5:
+                ux = sy;
+                uy = sx;
+                break; // left, top
+            case 6:
+                ux = w - 1 - sy;
+                uy = sx;
+                break; // right, top
+            case 7:
+                ux = w - 1 - sy;
+                uy = h - 1 - sx;
+                break; // right, bottom
+            case 8:
+                ux = sy;
+                uy = h - 1 - sx;
+                break; // left, bottom
+            default:
+                break;
+            }
+            line[sx] = reinterpret_cast<const QRgb*>(source.constScanLine(uy))[ux];
+        }
+    }
+    return stored;
+}
+
 QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs)
 {
     const quint32 offset = 14 + 40 + 2 * 4;
@@ -250,6 +317,7 @@ void addHostilePictureRows()
     QTest::newRow("truncated BMP") << QStringLiteral("truncated bmp");
     QTest::newRow("claims 60000x60000") << QStringLiteral("absurd");
     QTest::newRow("claims 16000x16000 with a few bytes") << QStringLiteral("large claim");
+    QTest::newRow("claims 16000x9000 with a few bytes, turned a quarter") << QStringLiteral("turned claim");
     // Run-length escapes could leave the claimed size blank: 484 MB of it.
     QTest::newRow("RLE8 BMP claims 11000x11000 in 84 bytes") << QStringLiteral("rle claim");
     // A progressive JPEG is read into buffers of its whole claim, at any
@@ -289,6 +357,8 @@ HostilePicture::HostilePicture(const QString& kind, const QString& dir)
         writeFile(m_path, jpegClaiming(QSize(60000, 60000)));
     } else if (kind == QLatin1String("large claim")) {
         writeFile(m_path, jpegClaiming(QSize(16000, 16000)));
+    } else if (kind == QLatin1String("turned claim")) {
+        writeFile(m_path, withOrientation(jpegClaiming(QSize(16000, 9000)), 6));
     } else if (kind == QLatin1String("rle claim")) {
         writeFile(m_path, rleBmp(QSize(11000, 11000), 8, QByteArray("\xFF\x00", 2).repeated(10) + "\x00\x01"));
     } else if (kind == QLatin1String("progressive claim")) {

@@ -76,6 +76,13 @@ QByteArray jpegBytes(const QImage& image, bool progressive = false);
 // is patched to claim other dimensions, padded after its end marker to padTo
 // bytes.
 QByteArray jpegClaiming(const QSize& claimed, bool progressive = false, qsizetype padTo = 0, int components = 3);
+// A JPEG as a camera writes it: an EXIF segment right after the start
+// marker whose orientation tag (1 to 8) says how to turn the stored pixels.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation);
+// The pixels a camera stores for a picture that shows as upright under the
+// EXIF orientation (each value says which side of the picture the stored
+// first row and first column show on).
+QImage storedFor(const QImage& upright, int orientation);
 // A run-length BMP (RLE8 or RLE4) with the palette red, white and the given
 // run data.
 QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs);

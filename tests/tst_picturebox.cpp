@@ -5,6 +5,7 @@
 
 #include "draw/PictureBox.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QtTest>
 
@@ -26,6 +27,49 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A picture as it should show, 64x48: a black band along its top edge and
+// a red square at its left, below the band, so any turn or mirror shows.
+QImage uprightSample()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (y < 16)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+            else if (y < 32 && x < 16)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+// What is wrong with shown, which should be uprightSample() scaled to its
+// size, or its top left corner when cropped; empty when nothing is.
+QString uprightFlaw(const QImage& shown, bool cropped)
+{
+    struct Probe {
+        QPoint at; // in the sample
+        const char* expected;
+    };
+    const Probe probes[] = {{{32, 8}, "black"}, {{32, 40}, "white"}, {{8, 24}, "red"}, {{56, 24}, "white"}};
+    for (const Probe& probe : probes) {
+        const QPoint at =
+            cropped ? probe.at : QPoint(probe.at.x() * shown.width() / 64, probe.at.y() * shown.height() / 48);
+        if (!shown.rect().contains(at))
+            continue;
+        const QColor colour = shown.pixelColor(at);
+        const QString seen = colour.lightness() < 80                                             ? "black"
+                             : colour.red() > 170 && colour.green() < 100 && colour.blue() < 100 ? "red"
+                             : colour.lightness() > 180                                          ? "white"
+                                                                                                 : colour.name();
+        if (seen != QLatin1String(probe.expected))
+            return QStringLiteral("(%1,%2) of the sample is %3, not %4")
+                .arg(probe.at.x())
+                .arg(probe.at.y())
+                .arg(seen, QLatin1String(probe.expected));
+    }
+    return QString();
+}
+
 bool allWhite(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -45,6 +89,9 @@ private slots:
     void largePhotoDecodedAtDisplaySize();
     void growingBoxDecodesMorePixels();
     void fullDecodesOnTwoThreads();
+    void photoShowsUpright_data();
+    void photoShowsUpright();
+    void phonePhotoTurnedAtReducedSize();
     void brokenFileShowsWhite_data();
     void brokenFileShowsWhite();
     void unusualButSoundFileShows_data();
@@ -147,6 +194,70 @@ void TestPictureBox::fullDecodesOnTwoThreads()
     worker.join();
     QCOMPARE(largeDecoded, kRounds);
     QCOMPARE(smallFailed.load(), 0);
+}
+
+void TestPictureBox::photoShowsUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    const char* names[] = {"1: as stored",         "2: mirrored",           "3: half turn",
+                           "4: flipped",           "5: mirrored, sideways", "6: quarter turn clockwise",
+                           "7: flipped, sideways", "8: quarter turn back"};
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::newRow(names[orientation - 1]) << orientation;
+}
+
+void TestPictureBox::photoShowsUpright()
+{
+    // Every reading of a picture turns it: the viewer's and the preview's
+    // display rule, the background window's stretch and the Settings
+    // page's corner; sizes are of the turned picture.
+    QFETCH(int, orientation);
+    QBuffer file;
+    file.setData(withOrientation(jpegBytes(storedFor(uprightSample(), orientation)), orientation));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    struct Reading {
+        const char* what;
+        picture::Fit fit;
+        QSize size;
+        QSize expected;
+    };
+    const Reading readings[] = {
+        {"natural size", picture::Fit::Natural, QSize(), QSize(64, 48)},
+        {"fits the box", picture::Fit::Shown, QSize(200, 200), QSize(64, 48)},
+        {"shrunk to a square box", picture::Fit::Shown, QSize(32, 32), QSize(32, 24)},
+        {"stretched", picture::Fit::Stretched, QSize(32, 96), QSize(32, 96)},
+        {"top left corner", picture::Fit::Corner, QSize(48, 40), QSize(48, 40)},
+    };
+    for (const Reading& reading : readings) {
+        QSize natural;
+        const QImage image = picture::readPicture(&file, reading.fit, reading.size, &natural);
+        QVERIFY2(image.size() == reading.expected, reading.what);
+        QVERIFY2(natural == QSize(64, 48), reading.what);
+        const QString flaw = uprightFlaw(image, reading.fit == picture::Fit::Corner);
+        QVERIFY2(flaw.isEmpty(), qPrintable(QString::fromLatin1(reading.what) + QStringLiteral(": ") + flaw));
+    }
+}
+
+void TestPictureBox::phonePhotoTurnedAtReducedSize()
+{
+    // A portrait page photographed upright: stored 4000x3000 on its side.
+    TestRun run;
+    const QString path = run.runDir() + QStringLiteral("phone.jpg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QImage upright = uprightSample().scaled(3000, 4000);
+    file.write(withOrientation(jpegBytes(storedFor(upright, 6)), 6));
+    file.close();
+
+    PictureBox box;
+    box.resize(1364, 730);
+    box.loadPicture(path);
+    QCOMPARE(box.naturalSize(), QSize(3000, 4000));
+    QCOMPARE(box.image().size(), QSize(547, 730));
+    QCOMPARE(box.pictureRect(), QRect(408, 0, 547, 730));
+    const QString flaw = uprightFlaw(box.image(), false);
+    QVERIFY2(flaw.isEmpty(), qPrintable(flaw));
 }
 
 void TestPictureBox::brokenFileShowsWhite_data()

@@ -72,8 +72,9 @@ Answer message(const QString& text, const QString& title, int style)
 
 QString pictureFilter()
 {
-    // Both cases, so pictures named .JPG or .BMP are offered as well.
-    return QStringLiteral("*.jpg (*.jpg *.JPG *.Jpg);;*.bmp (*.bmp *.BMP *.Bmp)");
+    // Both cases, so pictures named .JPG or .BMP are offered as well. PNG
+    // (screenshots) comes last, so JPG stays the entry first chosen.
+    return QStringLiteral("*.jpg (*.jpg *.JPG *.Jpg);;*.bmp (*.bmp *.BMP *.Bmp);;*.png (*.png *.PNG *.Png)");
 }
 
 QString openFileName(const QString& title, const QString& dir)

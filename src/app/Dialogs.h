@@ -32,7 +32,7 @@ Answer message(const QString& text, const QString& title = QString(), int style 
 // shown. For tests of its layout.
 std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& title, int style);
 
-// The file filter of every picture dialog: two entries, "*.jpg" first.
+// The file filter of every picture dialog: "*.jpg" first, then "*.bmp" and "*.png".
 QString pictureFilter();
 
 // Single-file open dialog; empty when cancelled.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 #include <QtEndian>
 
 #include <cmath>
@@ -270,6 +271,42 @@ QSize shrunkToBudget(const QSize& size, qint64 budget)
     return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
 }
 
+// How a picture's stored pixels are turned to show it: a photo says so in
+// its EXIF orientation.
+using Turn = QImageIOHandler::Transformations;
+
+bool turnsSideways(Turn turn)
+{
+    return turn.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The part of the stored picture (of size stored) that shows as shown once
+// turned. A turn mirrors first, then turns a quarter clockwise, which takes
+// column x of the mirrored picture to row x and its row y to column
+// (height - 1 - y).
+QRect storedRect(const QRect& shown, const QSize& stored, Turn turn)
+{
+    QRect rect = shown;
+    if (turnsSideways(turn))
+        rect = QRect(shown.y(), stored.height() - shown.x() - shown.width(), shown.height(), shown.width());
+    if (turn.testFlag(QImageIOHandler::TransformationMirror))
+        rect.moveLeft(stored.width() - rect.x() - rect.width());
+    if (turn.testFlag(QImageIOHandler::TransformationFlip))
+        rect.moveTop(stored.height() - rect.y() - rect.height());
+    return rect;
+}
+
+QImage turned(QImage image, Turn turn)
+{
+    const bool mirror = turn.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = turn.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip); // in place
+    if (turnsSideways(turn))
+        image = image.transformed(QTransform().rotate(90)); // exact: pixels are moved, not resampled
+    return image;
+}
+
 // Opens path only when it names a regular file: a pipe or a device would
 // block the caller or never end.
 bool openRegularFile(const QString& path, QFile& file)
@@ -337,18 +374,27 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
     }
 
     QImageReader reader(device, format);
+    // The decoder reduces and clips in the file's own coordinates, so the
+    // picture is turned here, after it.
     reader.setAutoTransform(false);
-    const QSize own = reader.size();
-    if (!own.isValid() || own.isEmpty() || qint64(own.width()) * own.height() > kMaxClaimedPixels)
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxClaimedPixels)
         return QImage();
-    if (!fitsItsBytes(fileSize, format, own, inspection.jpeg))
+    if (!fitsItsBytes(fileSize, format, stored, inspection.jpeg))
         return QImage();
+    const Turn turn = reader.transformation();
+    const bool sideways = turnsSideways(turn);
+    // Every size below is of the picture as it shows, turned.
+    const QSize own = sideways ? stored.transposed() : stored;
     // Qt's allocation limit covers the decoded picture, not the decoder's
     // own buffers; both share the budget.
     const qint64 bufferBytes = inspection.jpeg.bufferBytes();
     if (bufferBytes >= kMaxDecodeBytes)
         return QImage();
-    const qint64 budget = kMaxDecodeBytes - bufferBytes;
+    qint64 budget = kMaxDecodeBytes - bufferBytes;
+    // A quarter turn copies the decoded picture: both copies share it too.
+    if (sideways)
+        budget /= 2;
     const qint64 wholeBytes = qint64(own.width()) * own.height() * 4;
 
     QSize target = own;
@@ -357,7 +403,7 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
         // Without clipping in the decoder the whole picture is decoded first.
         if (!reader.supportsOption(QImageIOHandler::ClipRect) && wholeBytes > budget)
             return QImage();
-        reader.setClipRect(QRect(QPoint(0, 0), target));
+        reader.setClipRect(storedRect(QRect(QPoint(0, 0), target), stored, turn));
     } else {
         if (fit == Fit::Stretched)
             target = size;
@@ -368,14 +414,18 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
         if (!scaledDecode && wholeBytes > budget)
             return QImage();
         if (scaledDecode)
-            reader.setScaledSize(target);
+            reader.setScaledSize(sideways ? target.transposed() : target);
     }
 
+    const QSize decodeSize = sideways ? target.transposed() : target;
     QImage image = reader.read();
     if (image.isNull())
         return QImage();
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != decodeSize)
+        image = image.scaled(decodeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = turned(std::move(image), turn);
+    if (image.isNull())
+        return QImage();
     if (natural)
         *natural = own;
     return image;

@@ -6,6 +6,10 @@
 // read whole), and a file whose header claims more than its bytes can hold,
 // or more memory than one picture may take, is refused before anything is
 // allocated. A refused or broken file gives a null image.
+//
+// A picture comes out the way a photo viewer shows it: turned as its EXIF
+// orientation says (a phone photo stores its pixels as the sensor saw them),
+// and every size here, asked for or given back, is of the turned picture.
 
 #include <QImage>
 #include <QRect>
