@@ -35,7 +35,7 @@ QString quadrantPicture(const QString& full, const QSize& size = QSize(64, 16))
     painter.fillRect(w, h, w, h, kQuadrants[3]);
     painter.end();
     QDir().mkpath(QFileInfo(full).absolutePath());
-    image.save(full, "BMP");
+    image.save(full); // BMP or PNG by its name
     return full;
 }
 } // namespace
@@ -58,6 +58,7 @@ void TestBackground::picture_data()
     QTest::addColumn<bool>("shown");
     QTest::newRow("relative, present") << "pics/bg.bmp" << true;
     QTest::newRow("absolute, present") << "<abs>" << true;
+    QTest::newRow("PNG screenshot") << "pics/bg.png" << true;
     QTest::newRow("missing") << "nothing.bmp" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("not a picture") << "tiku.mdb" << false;
@@ -73,6 +74,8 @@ void TestBackground::picture()
     TestRun run;
     QTemporaryDir elsewhere;
     quadrantPicture(QDir(run.runDir()).filePath(QStringLiteral("pics/bg.bmp")));
+    if (imageaddr == QLatin1String("pics/bg.png"))
+        quadrantPicture(QDir(run.runDir()).filePath(imageaddr));
     if (imageaddr == QLatin1String("pics/large.bmp"))
         quadrantPicture(QDir(run.runDir()).filePath(imageaddr), QSize(8000, 6000));
     if (imageaddr == QLatin1String("<abs>"))

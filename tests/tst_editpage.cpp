@@ -21,8 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 struct EditFixture {
@@ -96,6 +99,7 @@ private slots:
     void namingRule_data();
     void namingRule();
     void formsAsDesigned();
+    void pictureDialogsOffer();
     void addFromChosenFile_data();
     void addFromChosenFile();
     void addTyped_data();
@@ -145,6 +149,10 @@ void TestEditPage::namingRule_data()
                                                   << "语文1.jpg"
                                                   << "语文1"
                                                   << "1";
+    QTest::newRow("PNG screenshot") << "截图\\语文03.png"
+                                    << "语文03.png"
+                                    << "语文03"
+                                    << "03";
     QTest::newRow("short") << "a.bmp"
                            << "a.bmp"
                            << "a"
@@ -189,21 +197,49 @@ void TestEditPage::formsAsDesigned()
     QVERIFY(!f.w<QComboBox>("组合框_科目_添加题目")->isEditable());
 }
 
+void TestEditPage::pictureDialogsOffer()
+{
+    // Every picture dialog: JPG first (so it is the one first chosen), then
+    // BMP and PNG, each whatever the case of the name.
+    const QStringList entries = dialogs::pictureFilter().split(QStringLiteral(";;"));
+    const QList<QStringList> names{
+        {"语文01.jpg", "语文01.JPG"}, {"语文02.bmp", "语文02.BMP"}, {"语文03.png", "语文03.PNG"}};
+    QCOMPARE(entries.size(), names.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& entry = entries.at(i);
+        QVERIFY(entry.startsWith(QStringLiteral("*.") + QFileInfo(names.at(i).first()).suffix() + u' '));
+        const QStringList patterns = entry.section(u'(', 1).chopped(1).split(u' ');
+        for (const QString& name : names.at(i)) {
+            const bool matched = std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                    .match(name)
+                    .hasMatch();
+            });
+            QVERIFY2(matched, qPrintable(name));
+        }
+    }
+}
+
 void TestEditPage::addFromChosenFile_data()
 {
     QTest::addColumn<bool>("insideRunDir");
-    QTest::newRow("inside the run directory: relative") << true;
-    QTest::newRow("outside: absolute") << false;
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("inside the run directory: relative") << true << "语文01.jpg";
+    QTest::newRow("outside: absolute") << false << "语文01.jpg";
+    QTest::newRow("a PNG screenshot") << true << "语文01.png";
 }
 
 void TestEditPage::addFromChosenFile()
 {
     QFETCH(bool, insideRunDir);
+    QFETCH(QString, fileName);
     EditFixture f;
     QTemporaryDir elsewhere;
-    const QString full = insideRunDir ? f.run.makePicture(QStringLiteral("题库/语文01.jpg"))
-                                      : f.run.makePicture(elsewhere.filePath(QStringLiteral("语文01.jpg")));
-    const QString expectedPath = insideRunDir ? native(QStringLiteral("题库/语文01.jpg")) : native(full);
+    const QByteArray format = QFileInfo(fileName).suffix().toUpper().toLatin1();
+    const QString relative = QStringLiteral("题库/") + fileName;
+    const QString full = f.run.makePicture(insideRunDir ? relative : elsewhere.filePath(fileName), QSize(64, 48),
+                                           Qt::blue, format.constData());
+    const QString expectedPath = insideRunDir ? native(relative) : native(full);
 
     f.click("超级按钮_添加题目");
     f.chooseSubject("组合框_科目_添加题目", QStringLiteral("语文"));
@@ -478,10 +514,13 @@ void TestEditPage::editPictureChangesPathOnly()
     f.window->bankPage()->reloadQuestionList();
     f.selectRow(0);
     f.click("超级按钮_修改题目");
-    dialogs::setNextFiles({f.run.makePicture(QStringLiteral("新/语文09.jpg"))});
-    f.click("超级按钮_修改题目_选择路径");
-    QCOMPARE(f.edit("编辑框_修改题目_题目路径")->text(), native(QStringLiteral("新/语文09.jpg")));
-    QCOMPARE(f.edit("编辑框_修改题目_题号")->text(), QStringLiteral("语文01"));
+    for (const char* chosen : {"新/语文09.jpg", "新/截图09.png"}) {
+        const QString relative = QString::fromUtf8(chosen);
+        dialogs::setNextFiles({f.run.makePicture(relative)});
+        f.click("超级按钮_修改题目_选择路径");
+        QCOMPARE(f.edit("编辑框_修改题目_题目路径")->text(), native(relative));
+        QCOMPARE(f.edit("编辑框_修改题目_题号")->text(), QStringLiteral("语文01"));
+    }
 }
 
 void TestEditPage::batchImport_data()
@@ -505,6 +544,10 @@ void TestEditPage::batchImport_data()
         << QList<QStringList>{{"语文", "语文01", "01", "语文01.jpg"}, {"语文", "语文03", "03", "语文03.jpg"}};
     QTest::newRow("no subject: empty kemu") << QStringList() << QStringList{"a01.bmp"} << "批量执行情况：真"
                                             << QList<QStringList>{{"", "a01", "01", "a01.bmp"}};
+    QTest::newRow("PNG screenshots") << QStringList{"语文"} << QStringList{"截图/语文03.png", "截图/语文04.PNG"}
+                                     << "批量执行情况：真"
+                                     << QList<QStringList>{{"语文", "语文03", "03", "截图" + sep + "语文03.png"},
+                                                           {"语文", "语文04", "04", "截图" + sep + "语文04.PNG"}};
     QTest::newRow("quotes") << QStringList{"O'B"} << QStringList{"it's/O'B01.jpg"} << "批量执行情况：真"
                             << QList<QStringList>{{"O'B", "O'B01", "01", "it's" + sep + "O'B01.jpg"}};
 }

@@ -246,9 +246,10 @@ void TestSettings::backgroundControls()
 
 void TestSettings::chooseBackground_data()
 {
-    QTest::addColumn<QString>("where"); // "inside", "outside" or "cancel"
+    QTest::addColumn<QString>("where"); // "inside", "outside", "png" or "cancel"
     QTest::newRow("under the run directory") << "inside";
     QTest::newRow("outside the run directory") << "outside";
+    QTest::newRow("a PNG screenshot") << "png";
     QTest::newRow("cancelled") << "cancel";
 }
 
@@ -266,6 +267,9 @@ void TestSettings::chooseBackground()
     } else if (where == QLatin1String("outside")) {
         chosen = run.makePicture(elsewhere.filePath(QStringLiteral("bg.jpg")));
         expected = chosen;
+    } else if (where == QLatin1String("png")) {
+        chosen = run.makePicture(QStringLiteral("img/截图.png"), QSize(64, 48), Qt::blue, "PNG");
+        expected = QDir::toNativeSeparators(QStringLiteral("img/截图.png"));
     }
     dialogs::setNextFiles(chosen.isEmpty() ? QStringList() : QStringList{chosen});
     p.choose();
