@@ -10,6 +10,7 @@
 // main() does.
 
 #include "BenchCommon.h"
+#include "TestSupport.h"
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
@@ -727,43 +728,59 @@ void Suite::measureImport()
 void Suite::measurePicture()
 {
     progress(QStringLiteral("viewer picture"));
-    Figure f;
-    f.id = QStringLiteral("picture_decode");
-    f.name = QStringLiteral("picture decode alone at display size, 6000x4000");
-    f.unit = QStringLiteral("ms");
-    f.target = INFINITY;
-    f.note = QStringLiteral("information for the viewer figure: picture::loadForDisplay(path, 1364x730), the viewer "
-                            "box on a 1366x768 screen, on the calling thread (the viewer gets it decoded during the "
-                            "draw animation); floor: djpeg full decode to /dev/null (process wall time)");
+    // The same photo as a phone stores it on its side, with the EXIF
+    // orientation that turns it upright: decoded at reduced size, then turned.
     const QString photo = m_photos.value(0);
-    f.note += QStringLiteral("; file %1 MB").arg(double(QFileInfo(photo).size()) / 1e6, 0, 'f', 1);
-    std::vector<double> quarters;
-    for (int run = -1; run < 9; ++run) {
-        const qint64 start = monotonicNs();
-        const QImage image = picture::loadForDisplay(photo, kViewerBox);
-        const qint64 ours = monotonicNs() - start;
-        const qint64 floor = djpegNs(photo);
-        if (image.isNull() || floor < 0) {
-            f.skip(image.isNull() ? QStringLiteral("not measured: loadForDisplay gave no picture")
-                                  : QStringLiteral("not measured: djpeg failed (libjpeg-turbo-progs installed?)"));
-            break;
+    const QString turned = runDir(QStringLiteral("photos/turned.jpg"));
+    QFile source(photo);
+    QFile copy(turned);
+    if (source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(withOrientation(source.readAll(), 6));
+    copy.close();
+
+    for (const bool isTurned : {false, true}) {
+        const QString path = isTurned ? turned : photo;
+        Figure f;
+        f.id = isTurned ? QStringLiteral("picture_decode_turned") : QStringLiteral("picture_decode");
+        f.name = isTurned ? QStringLiteral("picture decode at display size, 6000x4000 on its side")
+                          : QStringLiteral("picture decode alone at display size, 6000x4000");
+        f.unit = QStringLiteral("ms");
+        f.target = INFINITY;
+        f.note = QStringLiteral("information for the viewer figure: picture::loadForDisplay(path, 1364x730), the "
+                                "viewer box on a 1366x768 screen, on the calling thread (the viewer gets it decoded "
+                                "during the draw animation); floor: djpeg full decode to /dev/null (process wall "
+                                "time)");
+        if (isTurned)
+            f.note += QStringLiteral("; the file has EXIF orientation 6, so it shows 4000x6000");
+        f.note += QStringLiteral("; file %1 MB").arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 1);
+        std::vector<double> quarters;
+        for (int run = -1; run < 9; ++run) {
+            const qint64 start = monotonicNs();
+            const QImage image = picture::loadForDisplay(path, kViewerBox);
+            const qint64 ours = monotonicNs() - start;
+            const qint64 floor = djpegNs(path);
+            if (image.isNull() || floor < 0) {
+                f.skip(image.isNull() ? QStringLiteral("not measured: loadForDisplay gave no picture")
+                                      : QStringLiteral("not measured: djpeg failed (libjpeg-turbo-progs installed?)"));
+                break;
+            }
+            if (run == -1)
+                f.note += QStringLiteral("; decoded to %1x%2").arg(image.width()).arg(image.height());
+            // The least a decoder at display size does: libjpeg's own 1/4 scaled decode.
+            const qint64 quarter = runProcess({QStringLiteral("djpeg"), QStringLiteral("-scale"), QStringLiteral("1/4"),
+                                               QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+            if (run >= 0) {
+                f.ours.push_back(toMs(ours));
+                f.floor.push_back(toMs(floor));
+                quarters.push_back(toMs(quarter));
+            }
         }
-        if (run == -1)
-            f.note += QStringLiteral("; decoded to %1x%2").arg(image.width()).arg(image.height());
-        // The least a decoder at display size does: libjpeg's own 1/4 scaled decode.
-        const qint64 quarter = runProcess({QStringLiteral("djpeg"), QStringLiteral("-scale"), QStringLiteral("1/4"),
-                                           QStringLiteral("-outfile"), QStringLiteral("/dev/null"), photo});
-        if (run >= 0) {
-            f.ours.push_back(toMs(ours));
-            f.floor.push_back(toMs(floor));
-            quarters.push_back(toMs(quarter));
+        if (f.reason.isEmpty()) {
+            f.finish();
+            f.note += QStringLiteral("; reference: djpeg -scale 1/4 takes %1 ms").arg(median(quarters), 0, 'f', 1);
         }
+        figures.push_back(f);
     }
-    if (f.reason.isEmpty()) {
-        f.finish();
-        f.note += QStringLiteral("; reference: djpeg -scale 1/4 takes %1 ms").arg(median(quarters), 0, 'f', 1);
-    }
-    figures.push_back(f);
 }
 
 // 5. Preview paging: Right arrow to the next picture painted.
