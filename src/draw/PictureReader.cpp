@@ -384,8 +384,10 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
         return QImage();
     const Turn turn = reader.transformation();
     const bool sideways = turnsSideways(turn);
-    // Every size below is of the picture as it shows, turned.
-    const QSize own = sideways ? stored.transposed() : stored;
+    // Sizes of the file's pixels and of the picture as it shows (every size
+    // below) are each other's transpose when it lies on its side.
+    const auto swapped = [sideways](const QSize& s) { return sideways ? s.transposed() : s; };
+    const QSize own = swapped(stored);
     // Qt's allocation limit covers the decoded picture, not the decoder's
     // own buffers; both share the budget.
     const qint64 bufferBytes = inspection.jpeg.bufferBytes();
@@ -414,10 +416,10 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
         if (!scaledDecode && wholeBytes > budget)
             return QImage();
         if (scaledDecode)
-            reader.setScaledSize(sideways ? target.transposed() : target);
+            reader.setScaledSize(swapped(target));
     }
 
-    const QSize decodeSize = sideways ? target.transposed() : target;
+    const QSize decodeSize = swapped(target); // before the turn
     QImage image = reader.read();
     if (image.isNull())
         return QImage();
