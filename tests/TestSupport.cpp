@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -33,8 +35,17 @@ void setUpPictureReader()
 {
     picture::setUpReader();
 }
+
+// The user's own settings (the screen chosen for the class) are never
+// touched by a test: each test process keeps them in a folder of its own.
+void keepUserSettingsAside()
+{
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(setUpPictureReader)
+Q_COREAPP_STARTUP_FUNCTION(keepUserSettingsAside)
 
 TestRun::TestRun(bool writeDatabase)
 {

@@ -287,7 +287,7 @@ void TestViewer::prefetchedPictureOnlyWhenItMatches()
     QFETCH(QString, prefetch);
     QFETCH(bool, marked);
     const QString file = m_run->makePicture(QStringLiteral("题库/语文01.jpg"), QSize(120, 90));
-    const QSize box = ViewerWindow::openingPictureSize();
+    const QSize box = ViewerWindow::openingDecodeSize();
     // A marker of a size no file here has, to tell the prefetched picture apart.
     picture::Decoded marker{file, box, QImage(30, 20, QImage::Format_RGB32), QSize(30, 20)};
     marker.image.fill(Qt::red);

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppIcon.h"
+#include "app/Screens.h"
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
 #include "app/Dialogs.h"
@@ -32,6 +33,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 const char* const kDragProperty = "dragsWindow";
@@ -109,11 +112,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("vurozo"));
-    setWindowIcon(QIcon(appIcon()));
+    setWindowIcon(appIcon());
     setFixedSize(1024, 720);
     buildFrame();
     qApp->installEventFilter(this);
     db::setHeldHandler(&reportDatabaseHeld);
+    screens::setMainWindow(this);
 }
 
 MainWindow::~MainWindow()
@@ -139,7 +143,8 @@ void MainWindow::buildFrame()
     icon->setObjectName(QStringLiteral("图片框1"));
     icon->setGeometry(9, 6, 24, 24);
     icon->setScaledContents(true);
-    icon->setPixmap(appIcon());
+    // Enough pixels for the screen the window opens on.
+    icon->setPixmap(appIconPixmap(int(std::ceil(24 * devicePixelRatioF()))));
     icon->setProperty(kDragProperty, true);
 
     const QFont yahei = faces::font(QStringLiteral("微软雅黑"), 13);

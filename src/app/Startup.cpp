@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Faces.h"
+#include "app/Screens.h"
 #include "db/Database.h"
 #include "draw/PictureReader.h"
 
@@ -40,12 +41,18 @@ void prepareApplication(QApplication& app)
     qAddPostRoutine(releaseAppState);
 }
 
+void placeCentred(QWidget& window, QScreen* screen)
+{
+    if (!screen)
+        return;
+    window.setScreen(screen);
+    // Inside the available area: a task bar never covers the window.
+    window.move(screens::centredIn(window.size(), screen->availableGeometry()));
+}
+
 void showCentred(QWidget& window)
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        window.move(area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2);
-    }
+    placeCentred(window, QGuiApplication::primaryScreen());
     window.show();
 }
 

@@ -3,18 +3,17 @@
 #include "app/AppState.h"
 #include "app/Faces.h"
 #include "app/PicturePath.h"
+#include "app/Screens.h"
 #include "bank/BankPage.h"
 #include "draw/PictureBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -95,9 +94,8 @@ PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString
     setWindowModality(Qt::ApplicationModal);
     setStyleSheet(QStringLiteral("QDialog#PreviewWindow { background: white; }"));
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    setGeometry(screen);
-    const PreviewLayout layout = previewLayout(screen.size());
+    screens::coverScreen(*this, screens::presentationScreen());
+    const PreviewLayout layout = previewLayout(size());
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("外形框1"));
@@ -168,7 +166,7 @@ PreviewWindow::FileStamp PreviewWindow::FileStamp::of(const QString& path)
 
 void PreviewWindow::showPicture(const QString& path)
 {
-    const QSize box = m_picture->size();
+    const QSize box = m_picture->decodeSize();
     const FileStamp stamp = FileStamp::of(path);
     picture::Decoded decoded;
     const auto cached =
@@ -187,7 +185,7 @@ void PreviewWindow::showPicture(const QString& path)
 
 void PreviewWindow::prefetchAround(int row)
 {
-    const QSize box = m_picture->size();
+    const QSize box = m_picture->decodeSize();
     const auto find = [&box](std::vector<Held>& in, const QString& path) {
         return std::find_if(in.begin(), in.end(), [&](const Held& h) { return h.picture.matches(path, box); });
     };
@@ -222,7 +220,7 @@ QStringList PreviewWindow::prefetchedPaths() const
 {
     QStringList paths;
     for (const Held& h : m_cache)
-        if (h.picture.boxSize() == m_picture->size())
+        if (h.picture.boxSize() == m_picture->decodeSize())
             paths << h.picture.path();
     return paths;
 }

@@ -167,7 +167,7 @@ void DrawPage::startDraw()
     const QString suffix = QStringLiteral("号题");
     // The viewer's picture decodes on a worker while the numbers roll, so
     // View shows it at once.
-    m_prefetch = m_prefetcher.start(picture::resolve(drawn.path), ViewerWindow::openingPictureSize());
+    m_prefetch = m_prefetcher.start(picture::resolve(drawn.path), ViewerWindow::openingDecodeSize());
 
     for (int i = 1; i <= 30; ++i) {
         // A subject change inside a pause may have left a pool of another

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <cmath>
+
 namespace picture {
 
 QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural)
@@ -32,6 +34,13 @@ QImage loadWhole(const QString& path)
     return readPicture(path, Fit::Natural);
 }
 
+QSize devicePixels(const QSize& size, qreal ratio)
+{
+    if (ratio <= 1.0)
+        return size;
+    return QSize(int(std::ceil(size.width() * ratio - 0.01)), int(std::ceil(size.height() * ratio - 0.01)));
+}
+
 } // namespace picture
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
@@ -41,7 +50,12 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 
 void PictureBox::loadPicture(const QString& path)
 {
-    showDecoded(picture::decodeFile(path, size()));
+    showDecoded(picture::decodeFile(path, decodeSize()));
+}
+
+QSize PictureBox::decodeSize() const
+{
+    return picture::devicePixels(size(), devicePixelRatioF());
 }
 
 void PictureBox::showDecoded(const picture::Decoded& decoded)
@@ -93,7 +107,7 @@ void PictureBox::resizeEvent(QResizeEvent* event)
     // pixels of a large picture.
     if (m_path.isEmpty() || !m_naturalSize.isValid())
         return;
-    const QRect shown = picture::displayRect(m_naturalSize, size());
-    if (shown.width() > m_image.width() || shown.height() > m_image.height())
+    const QSize wanted = picture::displayRect(m_naturalSize, decodeSize()).size();
+    if (wanted.width() > m_image.width() || wanted.height() > m_image.height())
         loadPicture(m_path);
 }

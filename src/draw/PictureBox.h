@@ -11,8 +11,8 @@
 #include <QWidget>
 
 namespace picture {
-// A picture file decoded for a box of boxSize. image is null for a file that
-// is missing or broken; natural is the picture's own size.
+// A picture file decoded for a box of boxSize device pixels. image is null
+// for a file that is missing or broken; natural is the picture's own size.
 struct Decoded {
     QString path;
     QSize boxSize;
@@ -31,6 +31,10 @@ QImage loadWhole(const QString& path);
 QImage decode(const QByteArray& bytes, const QSize& boxSize, QSize* natural = nullptr);
 // Reads and decodes path for boxSize. Safe on any thread: it touches no widget.
 Decoded decodeFile(const QString& path, const QSize& boxSize);
+
+// The device pixels a box of logical size covers at ratio (a 2x screen has
+// four for each logical one), rounded up so no pixel is left out.
+QSize devicePixels(const QSize& size, qreal ratio);
 } // namespace picture
 
 class PictureBox : public QWidget {
@@ -40,6 +44,10 @@ public:
 
     // Loads path (already resolved) for the box's current size.
     void loadPicture(const QString& path);
+    // The box's size in the device pixels of its screen: what its pictures
+    // are decoded for, so they are as sharp as the screen allows. The display
+    // rule itself works in logical pixels.
+    QSize decodeSize() const;
     // Shows a picture decoded elsewhere (on a worker thread) for this box;
     // a box grown past it later decodes its file again.
     void showDecoded(const picture::Decoded& decoded);

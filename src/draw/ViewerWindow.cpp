@@ -6,11 +6,11 @@
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Faces.h"
+#include "app/Screens.h"
 #include "draw/PictureBox.h"
 #include "draw/ViewerLayout.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -28,12 +28,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
-
-QRect primaryScreenRect()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
 } // namespace
 
 ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched)
@@ -41,7 +35,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
 {
     setObjectName(QStringLiteral("ViewerWindow"));
     setWindowTitle(QStringLiteral("最小化——Tarvin抽题系统"));
-    setWindowIcon(QIcon(appIcon()));
+    setWindowIcon(appIcon());
     setWindowModality(Qt::ApplicationModal);
     setStyleSheet(QStringLiteral("QDialog#ViewerWindow { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
@@ -95,6 +89,10 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
                        static_cast<QWidget*>(m_picture)})
         w->installEventFilter(this);
 
+    // Full screen on the class's screen; the layouts follow the window's
+    // screen after that, should the windowed viewer be dragged elsewhere.
+    setScreen(screens::presentationScreen());
+
     // The created handler.
     m_initialClockPoints = m_clockPoints;
     const Config& config = appState().config;
@@ -103,7 +101,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     m_toggle->setVisible(config.chuangkou);
     m_toggleLink->setVisible(config.chuangkou);
     applyFullScreenLayout();
-    if (prefetched.matches(imagePath, m_picture->size()))
+    if (prefetched.matches(imagePath, m_picture->decodeSize()))
         m_picture->showDecoded(prefetched.take());
     else
         m_picture->loadPicture(imagePath);
@@ -111,10 +109,12 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
     m_timer->start();
 }
 
-QSize ViewerWindow::openingPictureSize()
+QSize ViewerWindow::openingDecodeSize()
 {
     // The clock does not move the picture box.
-    return viewer::fullScreenLayout(primaryScreenRect(), {QSize(), 0}, 0).picture.size();
+    QScreen* screen = screens::presentationScreen();
+    const QSize box = viewer::fullScreenLayout(screens::areaOf(screen), {QSize(), 0}, 0).picture.size();
+    return picture::devicePixels(box, screen ? screen->devicePixelRatio() : 1.0);
 }
 
 void ViewerWindow::setClockPoints(int points)
@@ -145,7 +145,7 @@ void applyLayout(const viewer::Layout& l, QWidget* window, QWidget* frame, QWidg
 void ViewerWindow::applyFullScreenLayout()
 {
     const viewer::Layout l =
-        viewer::fullScreenLayout(primaryScreenRect(), {m_clock->size(), m_clockPoints}, m_initialClockPoints);
+        viewer::fullScreenLayout(screens::areaOf(screen()), {m_clock->size(), m_clockPoints}, m_initialClockPoints);
     setClockPoints(l.clockPointSize);
     applyLayout(l, this, m_frame, m_titleBar, m_picture, m_close, m_minimize, m_toggle, m_toggleLink, m_clock);
     m_fullScreen = true;
@@ -153,7 +153,7 @@ void ViewerWindow::applyFullScreenLayout()
 
 void ViewerWindow::applyWindowedLayout()
 {
-    const viewer::Layout l = viewer::windowedLayout(primaryScreenRect(), {m_clock->size(), m_clockPoints});
+    const viewer::Layout l = viewer::windowedLayout(screens::areaOf(screen()), {m_clock->size(), m_clockPoints});
     setClockPoints(l.clockPointSize);
     applyLayout(l, this, m_frame, m_titleBar, m_picture, m_close, m_minimize, m_toggle, m_toggleLink, m_clock);
     m_fullScreen = false;

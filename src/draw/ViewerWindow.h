@@ -24,9 +24,9 @@ public:
     // is; anything else is decoded here.
     explicit ViewerWindow(const QString& imagePath, picture::PendingPicture prefetched = {});
 
-    // The picture box's size when the viewer opens (full screen on the
-    // primary screen), for decoding before it exists.
-    static QSize openingPictureSize();
+    // The picture box's size in device pixels when the viewer opens (full
+    // screen on the class's screen), for decoding before it exists.
+    static QSize openingDecodeSize();
 
     void applyFullScreenLayout();
     void applyWindowedLayout();

@@ -2,12 +2,12 @@
 
 #include "app/AppState.h"
 #include "app/PicturePath.h"
+#include "app/Screens.h"
+#include "draw/PictureBox.h"
 #include "draw/PictureReader.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace settings {
 
@@ -24,9 +24,10 @@ BackgroundWindow::BackgroundWindow() : QDialog(nullptr, Qt::Window | Qt::Framele
     setWindowTitle(QString());
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    setGeometry(screen);
-    m_picture = loadStretched(picture::resolve(appState().config.imageaddr), screen.size());
+    screens::coverScreen(*this, screens::presentationScreen());
+    // Every device pixel of the screen gets one of the picture's.
+    m_picture = loadStretched(picture::resolve(appState().config.imageaddr),
+                              picture::devicePixels(size(), devicePixelRatioF()));
 }
 
 void BackgroundWindow::paintEvent(QPaintEvent*)

@@ -1,6 +1,6 @@
 #pragma once
 // Full-screen background picture, opened from the Draw page: the configured
-// picture stretched over the primary screen, white without one. A left click
+// picture stretched over the class's screen, white without one. A left click
 // or Esc closes it.
 
 #include <QDialog>

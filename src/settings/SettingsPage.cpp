@@ -4,11 +4,13 @@
 #include "app/Dialogs.h"
 #include "app/Navigation.h"
 #include "app/PicturePath.h"
+#include "app/Screens.h"
 #include "app/TextConventions.h"
 #include "db/Database.h"
 #include "settings/TiledPicture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +55,16 @@ SettingsPage::SettingsPage(Navigation& navigation, QWidget* parent) : QWidget(pa
     // Picture boxes move the main window like its title bar does.
     m_preview->setProperty("dragsWindow", true);
 
+    // Which screen the class sees: this machine's choice, kept with the
+    // user's settings rather than in the bank. Beside the path, under the
+    // preview, where the page had room.
+    auto* screenLabel = new QLabel(QStringLiteral("显示屏幕："), this);
+    screenLabel->setObjectName(QStringLiteral("透明标签_显示屏幕"));
+    screenLabel->setGeometry(490, 242, 85, 28);
+    m_screen = new QComboBox(this);
+    m_screen->setObjectName(QStringLiteral("组合框_显示屏幕"));
+    m_screen->setGeometry(575, 240, 248, 28);
+
     auto* saveButton = new QPushButton(QStringLiteral("保存配置"), this);
     saveButton->setObjectName(QStringLiteral("超级按钮_保存系统配置"));
     saveButton->setGeometry(64, 296, 100, 32);
@@ -78,6 +90,25 @@ void SettingsPage::enter()
     m_timing->setChecked(config.jishi);
     m_path->setText(config.imageaddr);
     showPreview(config.imageaddr);
+    listScreens();
+}
+
+void SettingsPage::listScreens()
+{
+    // Read afresh each time: a projector may have been plugged in since.
+    m_screen->clear();
+    m_screen->addItem(QStringLiteral("自动"), QString());
+    const QString chosen = screens::chosenScreen();
+    bool listed = chosen.isEmpty();
+    for (const screens::ScreenEntry& entry : screens::connectedScreens()) {
+        m_screen->addItem(entry.label, entry.name);
+        listed = listed || entry.name == chosen;
+    }
+    // A chosen screen unplugged for now stays chosen, so saving the other
+    // settings does not forget it.
+    if (!listed)
+        m_screen->addItem(chosen + QStringLiteral("（未连接）"), chosen);
+    m_screen->setCurrentIndex(qMax(0, m_screen->findData(chosen)));
 }
 
 void SettingsPage::backgroundBoxClicked(bool checked)
@@ -109,14 +140,16 @@ void SettingsPage::save()
     const QString c = boolLiteral(m_repeat);
     // Taken also from a disabled box; blanks typed around the path are dropped.
     const QString p = text::trimBlanks(m_path->text());
+    const bool screenKept = screens::setChosenScreen(m_screen->currentData().toString());
     db::openSession();
     db::DbConnection& connection = db::connection();
-    // Done means the row was written: without a row of ID 1 nothing was.
+    // Done means the row was written (without a row of ID 1 nothing was)
+    // and the screen kept.
     const bool done =
         connection.executeSql(QStringLiteral("update config set useimage=") + u + QStringLiteral(",imageaddr='") +
                               db::quoted(p) + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j +
                               QStringLiteral(",chuangkou=") + k + QStringLiteral(" where ID = 1")) &&
-        connection.changes() == 1;
+        connection.changes() == 1 && screenKept;
     dialogs::message(QStringLiteral("修改配置执行情况：") + text::truthText(done), QStringLiteral("提醒"),
                      dialogs::StyleInfo);
     db::closeAll();

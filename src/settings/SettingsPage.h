@@ -1,12 +1,14 @@
 #pragma once
-// Page 4: the five settings of the config row. The page shows Config when it
-// is entered, holds the user's changes until they are saved, and saving
-// writes the row and reloads Config through the shell.
+// Page 4: the five settings of the config row, and the screen the class
+// sees. The page shows them when it is entered, holds the user's changes
+// until they are saved, and saving writes the row, keeps the screen in the
+// user's settings and reloads Config through the shell.
 
 #include <QWidget>
 
 class Navigation;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class TiledPicture;
 
@@ -28,6 +30,7 @@ signals:
 private:
     void backgroundBoxClicked(bool checked);
     void showPreview(const QString& storedPath);
+    void listScreens();
 
     Navigation* m_navigation;
     QCheckBox* m_repeat = nullptr;     // 选择框_重复抽取
@@ -36,4 +39,5 @@ private:
     QCheckBox* m_background = nullptr; // 选择框_活动主背景
     QLineEdit* m_path = nullptr;
     TiledPicture* m_preview = nullptr;
+    QComboBox* m_screen = nullptr; // 组合框_显示屏幕
 };

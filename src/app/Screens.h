@@ -1,0 +1,52 @@
+#pragma once
+// Which screen the class sees. The question, the preview and the background
+// picture open full screen on the screen chosen in the settings (a projector,
+// say), or, left on automatic, on the screen that holds the main window. The
+// choice belongs to this machine, not to the bank: it is kept in the user's
+// settings, never in the bank's database. Screens come and go, so it is
+// resolved each time a window opens; a chosen screen that is not connected
+// falls back to the automatic rule.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QScreen;
+class QWidget;
+
+namespace screens {
+
+// A connected screen as the Settings page lists it.
+struct ScreenEntry {
+    QString name;  // QScreen::name(), what the choice keeps
+    QString label; // name and size in device pixels, e.g. "HDMI-1（1920×1080）"
+};
+
+QList<ScreenEntry> connectedScreens();
+
+// The chosen screen's name; empty for automatic.
+QString chosenScreen();
+// Stores the choice (empty for automatic); false when the user's settings
+// could not be written.
+bool setChosenScreen(const QString& name);
+
+// The window whose screen the automatic rule takes.
+void setMainWindow(QWidget* window);
+
+// The chosen screen when connected, else the main window's, else the
+// primary one; null only without any screen.
+QScreen* presentationScreen();
+// The geometry of presentationScreen(), in logical pixels.
+QRect presentationArea();
+// A screen's geometry, or a 1024x768 stand-in without one.
+QRect areaOf(const QScreen* screen);
+
+// Moves a top-level window onto screen and makes it cover it.
+void coverScreen(QWidget& window, QScreen* screen);
+
+// Where a window of size goes on a screen whose available area (without
+// task bars and docks) is area: centred; a window larger than the area keeps
+// its top left corner (and so its title bar) inside it.
+QPoint centredIn(const QSize& size, const QRect& area);
+
+} // namespace screens
