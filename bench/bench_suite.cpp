@@ -738,25 +738,37 @@ void Suite::measurePicture()
         copy.write(withOrientation(source.readAll(), 6));
     copy.close();
 
-    for (const bool isTurned : {false, true}) {
+    // Upright, on its side, and upright on a 2x screen (the same box in
+    // logical pixels covers four times the device pixels).
+    enum Variant { Upright, Turned, DoubleDensity };
+    for (const Variant variant : {Upright, Turned, DoubleDensity}) {
+        const bool isTurned = variant == Turned;
         const QString path = isTurned ? turned : photo;
+        const QSize box = variant == DoubleDensity ? picture::devicePixels(kViewerBox, 2.0) : kViewerBox;
         Figure f;
-        f.id = isTurned ? QStringLiteral("picture_decode_turned") : QStringLiteral("picture_decode");
-        f.name = isTurned ? QStringLiteral("picture decode at display size, 6000x4000 on its side")
-                          : QStringLiteral("picture decode alone at display size, 6000x4000");
+        f.id = isTurned                   ? QStringLiteral("picture_decode_turned")
+               : variant == DoubleDensity ? QStringLiteral("picture_decode_2x")
+                                          : QStringLiteral("picture_decode");
+        f.name = isTurned                   ? QStringLiteral("picture decode at display size, 6000x4000 on its side")
+                 : variant == DoubleDensity ? QStringLiteral("picture decode at display size on a 2x screen, 6000x4000")
+                                            : QStringLiteral("picture decode alone at display size, 6000x4000");
         f.unit = QStringLiteral("ms");
         f.target = INFINITY;
-        f.note = QStringLiteral("information for the viewer figure: picture::loadForDisplay(path, 1364x730), the "
-                                "viewer box on a 1366x768 screen, on the calling thread (the viewer gets it decoded "
+        f.note = QStringLiteral("information for the viewer figure: picture::loadForDisplay(path, %1x%2), the "
+                                "viewer box on a 1366x768 screen%3, on the calling thread (the viewer gets it decoded "
                                 "during the draw animation); floor: djpeg full decode to /dev/null (process wall "
-                                "time)");
+                                "time)")
+                     .arg(box.width())
+                     .arg(box.height())
+                     .arg(variant == DoubleDensity ? QStringLiteral(" at 200% (its device pixels)") : QString());
         if (isTurned)
             f.note += QStringLiteral("; the file has EXIF orientation 6, so it shows 4000x6000");
+        const QString scale = variant == DoubleDensity ? QStringLiteral("1/2") : QStringLiteral("1/4");
         f.note += QStringLiteral("; file %1 MB").arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 1);
         std::vector<double> quarters;
         for (int run = -1; run < 9; ++run) {
             const qint64 start = monotonicNs();
-            const QImage image = picture::loadForDisplay(path, kViewerBox);
+            const QImage image = picture::loadForDisplay(path, box);
             const qint64 ours = monotonicNs() - start;
             const qint64 floor = djpegNs(path);
             if (image.isNull() || floor < 0) {
@@ -766,8 +778,9 @@ void Suite::measurePicture()
             }
             if (run == -1)
                 f.note += QStringLiteral("; decoded to %1x%2").arg(image.width()).arg(image.height());
-            // The least a decoder at display size does: libjpeg's own 1/4 scaled decode.
-            const qint64 quarter = runProcess({QStringLiteral("djpeg"), QStringLiteral("-scale"), QStringLiteral("1/4"),
+            // The least a decoder at display size does: libjpeg's own scaled
+            // decode, by the largest step that keeps enough pixels.
+            const qint64 quarter = runProcess({QStringLiteral("djpeg"), QStringLiteral("-scale"), scale,
                                                QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
             if (run >= 0) {
                 f.ours.push_back(toMs(ours));
@@ -777,7 +790,8 @@ void Suite::measurePicture()
         }
         if (f.reason.isEmpty()) {
             f.finish();
-            f.note += QStringLiteral("; reference: djpeg -scale 1/4 takes %1 ms").arg(median(quarters), 0, 'f', 1);
+            f.note +=
+                QStringLiteral("; reference: djpeg -scale %1 takes %2 ms").arg(scale).arg(median(quarters), 0, 'f', 1);
         }
         figures.push_back(f);
     }
