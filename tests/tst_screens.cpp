@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -100,6 +101,7 @@ private slots:
     void picturesDecodedForDevicePixels_data();
     void picturesDecodedForDevicePixels();
     void thinLinesStayBlackAt2x();
+    void draggedToADenserScreen();
     void mainWindowInsideAvailableArea_data();
     void mainWindowInsideAvailableArea();
     void settingsKeepTheScreenForThisMachine();
@@ -247,6 +249,23 @@ void TestScreens::thinLinesStayBlackAt2x()
     const QRect shown(box->pictureRect().topLeft() * 2, box->pictureRect().size() * 2);
     QVERIFY2(darkestIn(painted, shown.adjusted(8, 8, -8, -8)) < 40,
              qPrintable(QString::number(darkestIn(painted, shown.adjusted(8, 8, -8, -8)))));
+    viewer.close();
+}
+
+void TestScreens::draggedToADenserScreen()
+{
+    // A viewer window taken from the laptop to the 2x display decodes its
+    // picture again for the pixels it now covers.
+    QVERIFY(screens::setChosenScreen(QStringLiteral("eDP-1")));
+    const QString picture = m_run->makePicture(QStringLiteral("题库/语文01.jpg"), QSize(4000, 3000));
+    ViewerWindow viewer(picture);
+    viewer.show();
+    auto* box = viewer.pictureBox();
+    const QSize before = box->image().size();
+    QCOMPARE(before, picture::displayRect(QSize(4000, 3000), box->size()).size());
+    viewer.windowHandle()->setScreen(screenNamed(QStringLiteral("DP-2")));
+    QTRY_COMPARE(box->image().width(), picture::displayRect(QSize(4000, 3000), box->decodeSize()).width());
+    QVERIFY(box->image().width() > before.width() * 3 / 2);
     viewer.close();
 }
 

@@ -1,6 +1,7 @@
 #include "draw/PictureBox.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -105,6 +106,19 @@ void PictureBox::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // A box grown past the decoded size (zoom, full screen again) needs more
     // pixels of a large picture.
+    loadMoreIfWanted();
+}
+
+bool PictureBox::event(QEvent* event)
+{
+    // So does a window dragged onto a screen of more device pixels.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        loadMoreIfWanted();
+    return QWidget::event(event);
+}
+
+void PictureBox::loadMoreIfWanted()
+{
     if (m_path.isEmpty() || !m_naturalSize.isValid())
         return;
     const QSize wanted = picture::displayRect(m_naturalSize, decodeSize()).size();

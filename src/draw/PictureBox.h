@@ -61,8 +61,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void loadMoreIfWanted();
+
     QString m_path;
     QImage m_image;
     QSize m_naturalSize;
