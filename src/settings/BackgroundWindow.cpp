@@ -1,10 +1,12 @@
 #include "settings/BackgroundWindow.h"
 
 #include "app/AppState.h"
+#include "app/ClickerKeys.h"
 #include "app/PicturePath.h"
 #include "draw/PictureReader.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -42,6 +44,14 @@ void BackgroundWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         accept();
+}
+
+void BackgroundWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (clicker::keyAction(clicker::KeyWindow::Background, *event) == clicker::KeyAction::Close)
+        reject();
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void openBackgroundWindow()
