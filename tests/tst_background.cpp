@@ -134,6 +134,9 @@ void TestBackground::closing_data()
     QTest::newRow("middle click") << "middle" << false;
     QTest::newRow("Esc") << "esc" << true;
     QTest::newRow("Return") << "return" << false;
+    QTest::newRow("PageDown") << "pagedown" << true;
+    QTest::newRow("PageUp") << "pageup" << true;
+    QTest::newRow("Ctrl+PageDown") << "ctrl+pagedown" << false;
 }
 
 void TestBackground::closing()
@@ -152,6 +155,12 @@ void TestBackground::closing()
         QTest::mouseClick(&window, Qt::MiddleButton, {}, QPoint(100, 100));
     else if (action == QLatin1String("esc"))
         QTest::keyClick(&window, Qt::Key_Escape);
+    else if (action == QLatin1String("pagedown"))
+        QTest::keyClick(&window, Qt::Key_PageDown);
+    else if (action == QLatin1String("pageup"))
+        QTest::keyClick(&window, Qt::Key_PageUp);
+    else if (action == QLatin1String("ctrl+pagedown"))
+        QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
     else
         QTest::keyClick(&window, Qt::Key_Return);
     QCOMPARE(window.isVisible(), !closes);

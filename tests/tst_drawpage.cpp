@@ -1,6 +1,6 @@
 // The Draw page: the pool and its count line, the draw with a fixed seed,
-// Restore and subject changes inside a running draw, and viewing the drawn
-// question.
+// Restore and subject changes inside a running draw, viewing the drawn
+// question, and the clicker's keys.
 
 #include "TestSupport.h"
 
@@ -16,7 +16,9 @@
 #include "draw/ViewerWindow.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -112,6 +114,10 @@ private slots:
     void viewIsOffWhileTheNextDrawRuns();
     void unmarkedQuestionIsToldAfterTheViewer_data();
     void unmarkedQuestionIsToldAfterTheViewer();
+    void clickerKeyTakesTheNextStep_data();
+    void clickerKeyTakesTheNextStep();
+    void keysThatTakeNoStep_data();
+    void keysThatTakeNoStep();
 };
 
 void TestDrawPage::countLine_data()
@@ -483,6 +489,168 @@ void TestDrawPage::unmarkedQuestionIsToldAfterTheViewer()
     QVERIFY(f.usedRows().isEmpty());
     QCOMPARE(f.countLine(), QStringLiteral("共3题，可用3题！"));
     QVERIFY(f.start()->isEnabled());
+}
+
+void TestDrawPage::clickerKeyTakesTheNextStep_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("focus"); // the control the key is sent to
+    const QString combo = QStringLiteral("组合框_科目");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none << combo;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << combo;
+    // Space would press 复原 itself, and restore instead of drawing or viewing.
+    QTest::newRow("Space on 复原") << int(Qt::Key_Space) << none << QStringLiteral("超级按钮_复原");
+    QTest::newRow("Return on ←返回") << int(Qt::Key_Return) << none << QStringLiteral("超级按钮_返回");
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << combo;
+    QTest::newRow("F5") << int(Qt::Key_F5) << none << combo;
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << combo;
+}
+
+void TestDrawPage::clickerKeyTakesTheNextStep()
+{
+    // Two subjects: a PageDown that reached the subject list would change the
+    // subject.
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, focus);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addSubject(QStringLiteral("数学"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.addQuestions(QStringLiteral("数学"), 3);
+    f.enterPage();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto* target = f.window->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    const auto press = [&] { QTest::keyClick(target, Qt::Key(key), modifiers); };
+    f.fixSeed();
+
+    // The first press draws; the same key while the numbers roll does nothing.
+    bool pressedInDraw = false;
+    QString subjectInDraw;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (pressedInDraw || !f.page()->isDrawing())
+            return;
+        pressedInDraw = true;
+        press();
+        subjectInDraw = f.subjects()->currentText();
+    });
+    poll.start();
+    press();
+    poll.stop();
+    QVERIFY(pressedInDraw);
+    QCOMPARE(subjectInDraw, QStringLiteral("语文"));
+    QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文02"));
+    QCOMPARE(f.number()->text(), QStringLiteral("02号题"));
+    QVERIFY(f.view()->isEnabled());
+    QVERIFY(!f.start()->isEnabled());
+
+    // The second shows the drawn question; PageUp closes it without asking.
+    dialogs::clearShownMessages();
+    QSize pictureShown;
+    whenViewerOpens(this, [&pictureShown](ViewerWindow* viewer) {
+        pictureShown = viewer->pictureBox()->naturalSize();
+        QTest::keyClick(viewer, Qt::Key_PageUp);
+    });
+    press();
+    QCOMPARE(pictureShown, QSize(102, 50));
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QCOMPARE(f.usedRows(), (QList<QStringList>{{QStringLiteral("2"), QStringLiteral("2024年3月5日14时7分9秒")}}));
+    QCOMPARE(f.countLine(), QStringLiteral("共5题，可用4题！"));
+    QCOMPARE(f.subjects()->currentText(), QStringLiteral("语文"));
+    QCOMPARE(f.window->currentPage(), int(DrawPageIndex));
+    QVERIFY(f.number()->isHidden());
+    QVERIFY(f.start()->isEnabled());
+}
+
+void TestDrawPage::keysThatTakeNoStep_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("drawn"); // a draw has ended: View is on
+    // A held key: one press must not both draw and open the question.
+    QTest::newRow("auto-repeat") << QStringLiteral("repeat") << false;
+    QTest::newRow("auto-repeat after a draw") << QStringLiteral("repeat") << true;
+    QTest::newRow("Ctrl+PageDown") << QStringLiteral("ctrl") << false;
+    QTest::newRow("Ctrl+PageDown after a draw") << QStringLiteral("ctrl") << true;
+    // The open list takes the key itself.
+    QTest::newRow("subject list open") << QStringLiteral("popup") << false;
+    QTest::newRow("on the Home page") << QStringLiteral("home") << false;
+    // With neither step to take the key still stays from the subject list.
+    QTest::newRow("subject used up") << QStringLiteral("used up") << false;
+    // The clicker's back key has no step here, and must not choose the
+    // previous subject: also not as the repeat of the PageUp held to close
+    // the question.
+    QTest::newRow("PageUp") << QStringLiteral("back") << false;
+    QTest::newRow("PageUp held on after the viewer") << QStringLiteral("back repeat") << true;
+}
+
+void TestDrawPage::keysThatTakeNoStep()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, drawn);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addSubject(QStringLiteral("数学"));
+    f.addQuestions(QStringLiteral("语文"), 5, when == QLatin1String("used up") ? 5 : 0);
+    f.addQuestions(QStringLiteral("数学"), 3);
+    f.enterPage();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const bool back = when.startsWith(QLatin1String("back"));
+    if (back) // a subject the list would go back from
+        f.subjects()->setCurrentIndex(1);
+    const QString subject = f.subjects()->currentText();
+    f.fixSeed();
+    if (drawn) {
+        QTest::mouseClick(f.start(), Qt::LeftButton);
+        QVERIFY(f.view()->isEnabled());
+    }
+    const QString label = f.page()->drawnLabel();
+    const bool startOn = f.start()->isEnabled();
+    const QList<QStringList> used = f.usedRows();
+
+    // The subject list itself would move on PageDown, with Ctrl too.
+    QWidget* target = when == QLatin1String("ctrl") ? static_cast<QWidget*>(f.restore()) : f.subjects();
+    QAbstractItemView* list = nullptr;
+    if (when == QLatin1String("popup")) {
+        f.subjects()->showPopup();
+        QVERIFY(QApplication::activePopupWidget());
+        list = f.subjects()->view();
+        QCOMPARE(list->currentIndex().row(), 0);
+        target = list;
+    } else if (when == QLatin1String("home")) {
+        f.window->goHome();
+        target = f.window->homePage()->drawButton();
+    }
+    QObject guard; // a viewer opened by mistake is closed, not waited on
+    bool viewerOpened = false;
+    whenViewerOpens(&guard, [&viewerOpened](ViewerWindow* viewer) {
+        viewerOpened = true;
+        viewer->reject();
+    });
+    QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_PageUp : Qt::Key_PageDown,
+                    when == QLatin1String("ctrl") ? Qt::ControlModifier : Qt::NoModifier, QString(),
+                    when.endsWith(QLatin1String("repeat")));
+    QApplication::sendEvent(target, &press);
+
+    if (list) {
+        QCOMPARE(list->currentIndex().row(), 1);
+        f.subjects()->hidePopup();
+    }
+    QVERIFY(!viewerOpened);
+    QVERIFY(!f.page()->isDrawing());
+    QCOMPARE(f.page()->drawnLabel(), label);
+    QCOMPARE(f.number()->isHidden(), !drawn);
+    QCOMPARE(f.view()->isEnabled(), drawn);
+    QCOMPARE(f.start()->isEnabled(), startOn);
+    QCOMPARE(f.subjects()->currentText(), subject);
+    QCOMPARE(f.usedRows(), used);
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -1,5 +1,6 @@
-// The question preview window: layout, paging with buttons and arrow keys,
-// zoom, dragging, closing, and opening from the Bank page.
+// The question preview window: layout, paging with buttons, arrow keys and
+// a clicker's PageDown and PageUp, zoom, dragging, closing, and opening from
+// the Bank page.
 #include "TestSupport.h"
 
 #include "app/AppState.h"
@@ -118,10 +119,13 @@ void TestPreview::paging_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("current");
-    QTest::addColumn<QString>("steps");    // R/L arrow keys, n/p the buttons
+    QTest::addColumn<QString>("steps");    // R/L arrow keys, D/U PageDown/PageUp, n/p the buttons
     QTest::addColumn<QList<int>>("shown"); // row shown at opening and after each step; -1 empty
     QTest::newRow("third row") << 5 << 2 << "RLL" << QList<int>{2, 3, 2, 1};
     QTest::newRow("third row, buttons") << 5 << 2 << "npp" << QList<int>{2, 3, 2, 1};
+    QTest::newRow("third row, clicker") << 5 << 2 << "DUU" << QList<int>{2, 3, 2, 1};
+    QTest::newRow("last row, clicker") << 3 << 2 << "DU" << QList<int>{2, 2, 1};
+    QTest::newRow("no row, PageDown") << 3 << -1 << "D" << QList<int>{-1, 0};
     QTest::newRow("last row") << 3 << 2 << "RnL" << QList<int>{2, 2, 2, 1};
     QTest::newRow("first row") << 3 << 0 << "LpR" << QList<int>{0, 0, 0, 1};
     QTest::newRow("no row, Right") << 3 << -1 << "R" << QList<int>{-1, 0};
@@ -143,6 +147,10 @@ void TestPreview::paging()
             QTest::keyClick(window.get(), Qt::Key_Right);
         else if (step == QLatin1Char('L'))
             QTest::keyClick(window.get(), Qt::Key_Left);
+        else if (step == QLatin1Char('D'))
+            QTest::keyClick(window.get(), Qt::Key_PageDown);
+        else if (step == QLatin1Char('U'))
+            QTest::keyClick(window.get(), Qt::Key_PageUp);
         else if (step == QLatin1Char('n'))
             button(window.get(), "超级按钮_查看_下一题")->click();
         else

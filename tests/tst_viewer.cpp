@@ -34,7 +34,8 @@ private slots:
     void controlsFollowTheConfiguration_data();
     void controlsFollowTheConfiguration();
     void closeAsksFirst();
-    void escClosesWithoutAsking();
+    void keysCloseWithoutAskingOrDoNothing_data();
+    void keysCloseWithoutAskingOrDoNothing();
     void closingHandlersRunWhileStillModal();
     void clockCountsOnAMonotonicClock();
     void toggleSwitchesLayouts();
@@ -165,16 +166,43 @@ void TestViewer::closeAsksFirst()
     QCOMPARE(destroyed, 1);
 }
 
-void TestViewer::escClosesWithoutAsking()
+void TestViewer::keysCloseWithoutAskingOrDoNothing_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("closes");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << none << true;
+    // A clicker's "back" key.
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << none << true;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << true;
+    // Its "on" key, pressed once too often: the question stays.
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none << false;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("F5") << int(Qt::Key_F5) << none << false;
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void TestViewer::keysCloseWithoutAskingOrDoNothing()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, closes);
+    appState().config.chuangkou = true; // every button there for a key to press by mistake
     ViewerWindow viewer{QString()};
     int destroyed = 0;
     connect(&viewer, &ViewerWindow::willBeDestroyed, this, [&destroyed] { ++destroyed; });
     viewer.show();
-    QTest::keyClick(&viewer, Qt::Key_Escape);
-    QVERIFY(!viewer.isVisible());
-    QCOMPARE(destroyed, 1);
+    QTest::keyClick(&viewer, Qt::Key(key), modifiers);
+    QCOMPARE(viewer.isVisible(), !closes);
+    QCOMPARE(destroyed, closes ? 1 : 0);
     QVERIFY(dialogs::shownMessages().isEmpty());
+    QVERIFY(viewer.isFullScreenLayout());
+    QVERIFY(!viewer.isMinimized());
 }
 
 void TestViewer::closingHandlersRunWhileStillModal()

@@ -1,6 +1,7 @@
 #include "bank/PreviewWindow.h"
 
 #include "app/AppState.h"
+#include "app/ClickerKeys.h"
 #include "app/Faces.h"
 #include "app/PicturePath.h"
 #include "app/Screens.h"
@@ -270,9 +271,9 @@ void PreviewWindow::previewZoomOut()
 void PreviewWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The arrow keys page the preview wherever the focus is in this
-    // application, but only while it is open, and never another program's.
-    // The same filter drags the picture box.
+    // The paging keys work wherever the focus is in this application, but
+    // only while it is open, and never another program's. The same filter
+    // drags the picture box.
     if (!m_keysTaken) {
         qApp->installEventFilter(this);
         m_keysTaken = true;
@@ -296,14 +297,18 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_picture && dragPicture(event))
         return true;
     if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
-            if (key->key() == Qt::Key_Left)
-                previewPrevious();
-            else
-                previewNext();
+        switch (clicker::keyAction(clicker::KeyWindow::Preview, *static_cast<QKeyEvent*>(event))) {
+        case clicker::KeyAction::Previous:
+            previewPrevious();
             return true;
+        case clicker::KeyAction::Next:
+            previewNext();
+            return true;
+        case clicker::KeyAction::Close:
+            reject();
+            return true;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

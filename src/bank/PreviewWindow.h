@@ -1,7 +1,8 @@
 #pragma once
 // Full-screen preview of the bank's pictures, paged in the question list's
-// order with buttons and the Left and Right arrow keys, zoomed by a tenth per
-// step and dragged with the mouse. It reads the list, never the database.
+// order with buttons, the Left and Right arrow keys and a clicker's PageUp and
+// PageDown, zoomed by a tenth per step and dragged with the mouse. It reads
+// the list, never the database.
 
 #include "draw/PicturePrefetch.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
+#include "app/ClickerKeys.h"
 #include "app/Dialogs.h"
 #include "app/Faces.h"
 #include "app/Navigation.h"
@@ -14,7 +15,9 @@
 #include "settings/BackgroundWindow.h"
 #include "subjects/SubjectLists.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -73,6 +76,10 @@ DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m
     connect(m_restore, &QPushButton::clicked, this, &DrawPage::restoreDraw);
     connect(m_view, &QPushButton::clicked, this, &DrawPage::viewDrawnQuestion);
     connect(m_background, &QPushButton::clicked, this, [] { settings::openBackgroundWindow(); });
+
+    // The clicker's keys are taken before the focused control sees them: the
+    // subject list would otherwise change subject on PageDown.
+    qApp->installEventFilter(this);
 }
 
 void DrawPage::enter()
@@ -85,6 +92,40 @@ void DrawPage::enter()
     buildPool();
     m_navigation->reloadQuestionList();
     db::openSession();
+}
+
+bool DrawPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    // Keys for this window only, and none while a box, the viewer or the
+    // subject list's popup is open: those keep their own keys.
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return QWidget::eventFilter(watched, event);
+    switch (clicker::keyAction(clicker::KeyWindow::DrawPage, *static_cast<QKeyEvent*>(event))) {
+    case clicker::KeyAction::NextStep:
+        takeNextStep();
+        return true;
+    case clicker::KeyAction::Swallow:
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void DrawPage::takeNextStep()
+{
+    // While the numbers roll the key does nothing at all; Start and View are
+    // off then anyway, and the focused control must not get it either.
+    if (m_drawing)
+        return;
+    // The buttons' own clicks, so a key does exactly what the mouse does.
+    if (m_start->isEnabled())
+        m_start->click();
+    else if (m_view->isEnabled())
+        m_view->click();
 }
 
 QString DrawPage::currentSubject() const

@@ -1,7 +1,8 @@
 #pragma once
 // Page 2: subject choice, the drawing pool, the draw with its animation, and
 // the viewer of the drawn question. The draw pauses while handling events,
-// so Restore and a subject change can run inside it.
+// so Restore and a subject change can run inside it. A clicker's "on" key
+// takes the next step, whichever control of the page has the focus.
 
 #include "draw/DrawPool.h"
 #include "draw/PicturePrefetch.h"
@@ -43,7 +44,12 @@ public:
     // viewer; empty when nothing is waiting for View.
     QString prefetchedPath() const { return m_prefetch.path(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // 开始抽题 when enabled, else 查看题目; nothing while a draw runs.
+    void takeNextStep();
     QString currentSubject() const;
     void setNumberPointSize(int points);
 

@@ -3,6 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/AppState.h"
 #include "app/ClickLabel.h"
+#include "app/ClickerKeys.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
 #include "app/Faces.h"
@@ -11,6 +12,7 @@
 #include "draw/ViewerLayout.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -202,6 +204,20 @@ void ViewerWindow::showEvent(QShowEvent* event)
     // Take the keyboard at once, so Esc closes it even without a window
     // manager to hand over the focus.
     activateWindow();
+}
+
+void ViewerWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (clicker::keyAction(clicker::KeyWindow::Viewer, *event)) {
+    case clicker::KeyAction::Close:
+        reject(); // as Esc always has: 关闭 alone asks first
+        return;
+    case clicker::KeyAction::Swallow:
+        // A press too many after 查看题目 must not skip past the question.
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)

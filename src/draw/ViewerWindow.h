@@ -2,7 +2,8 @@
 // The drawn question's picture over the whole screen, with an optional clock
 // of the time spent; when allowed, a half-size window that can be dragged and
 // minimized. Modal, without a parent: the caller's exec() returns after
-// willBeDestroyed has been handled and the viewer has closed.
+// willBeDestroyed has been handled and the viewer has closed. Esc and a
+// clicker's "back" key close it without asking; its "on" key does nothing.
 
 #include "app/WindowDrag.h"
 #include "draw/PicturePrefetch.h"
@@ -48,6 +49,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,11 +1,13 @@
 #include "settings/BackgroundWindow.h"
 
 #include "app/AppState.h"
+#include "app/ClickerKeys.h"
 #include "app/PicturePath.h"
 #include "app/Screens.h"
 #include "draw/PictureBox.h"
 #include "draw/PictureReader.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -43,6 +45,14 @@ void BackgroundWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         accept();
+}
+
+void BackgroundWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (clicker::keyAction(clicker::KeyWindow::Background, *event) == clicker::KeyAction::Close)
+        reject();
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void openBackgroundWindow()

@@ -1,7 +1,7 @@
 #pragma once
 // Full-screen background picture, opened from the Draw page: the configured
-// picture stretched over the class's screen, white without one. A left click
-// or Esc closes it.
+// picture stretched over the class's screen, white without one. A left click,
+// Esc or a clicker's PageDown or PageUp closes it.
 
 #include <QDialog>
 #include <QImage>
@@ -17,6 +17,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QImage m_picture;

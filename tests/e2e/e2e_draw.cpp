@@ -1,6 +1,6 @@
 // Draw a question with real clicks, view it full screen, try the windowed
 // layout, close the viewer with Esc, and find the question marked used in
-// the database file.
+// the database file. Then the same with a presentation clicker's keys alone.
 #include "E2eDriver.h"
 
 #include <QColor>
@@ -14,6 +14,7 @@ class E2eDraw : public QObject {
     Q_OBJECT
 private slots:
     void drawViewAndClose();
+    void drawViewAndCloseWithClickerKeys();
 };
 
 namespace {
@@ -25,26 +26,35 @@ bool execSql(const QString& dbPath, const QString& sql)
     sqlite3_close(db);
     return ok;
 }
+
+const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统");
+
+// A subject with three questions, each a large dark picture.
+bool addQuestions(const E2eApp& app)
+{
+    if (!execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('语文')")))
+        return false;
+    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("语文0%1").arg(i);
+        QImage picture(2400, 1600, QImage::Format_RGB32);
+        picture.fill(QColor(20 * i, 40, 90));
+        if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
+            !execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                                  "('语文','%1','0%2','题库\\%1.jpg')")
+                                       .arg(name)
+                                       .arg(i)))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void E2eDraw::drawViewAndClose()
 {
     E2eApp app;
     QVERIFY2(app.start(), "the window titled vurozo did not appear");
-
-    // A subject with three questions, each a large dark picture.
-    QVERIFY(execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('语文')")));
-    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
-    for (int i = 1; i <= 3; ++i) {
-        const QString name = QStringLiteral("语文0%1").arg(i);
-        QImage picture(2400, 1600, QImage::Format_RGB32);
-        picture.fill(QColor(20 * i, 40, 90));
-        QVERIFY(picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG"));
-        QVERIFY(execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                                     "('语文','%1','0%2','题库\\%1.jpg')")
-                                          .arg(name)
-                                          .arg(i)));
-    }
+    QVERIFY(addQuestions(app));
 
     app.click(QPoint(1 + 408 + 100, 37 + 145 + 40)); // 抽题管理
     app.click(QPoint(1 + 205 + 100, 37 + 480 + 40)); // 开始抽题
@@ -66,6 +76,36 @@ void E2eDraw::drawViewAndClose()
 
     app.key(QStringLiteral("Escape"));
     QVERIFY2(app.waitForWindowGone(QStringLiteral("最小化——Tarvin抽题系统")), "Esc did not close the viewer");
+
+    const QList<QStringList> used = app.rows(QStringLiteral("select ID, usetime from tiku where keyong"));
+    QCOMPARE(used.size(), 1);
+    QVERIFY(used[0][1].contains(QStringLiteral("年")));
+
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY2(app.waitForExit(), "the program did not end");
+}
+
+void E2eDraw::drawViewAndCloseWithClickerKeys()
+{
+    E2eApp app;
+    QVERIFY2(app.start(), "the window titled vurozo did not appear");
+    QVERIFY(addQuestions(app));
+
+    app.click(QPoint(1 + 408 + 100, 37 + 145 + 40)); // 抽题管理
+    app.key(QStringLiteral("Page_Down"));            // 开始抽题
+    E2eApp::settle(3000);                            // thirty frames and the pulse
+    QVERIFY2(app.waitForWindow(kViewerTitle, 500).isEmpty(), "the first PageDown opened the viewer");
+    app.key(QStringLiteral("Page_Down")); // 查看题目
+    const QString viewer = app.waitForWindow(kViewerTitle);
+    QVERIFY2(!viewer.isEmpty(), "PageDown did not draw and show the question");
+    E2eApp::settle(500);
+
+    // One press too many leaves the question on the screen.
+    app.key(QStringLiteral("Page_Down"));
+    QVERIFY2(!app.waitForWindow(kViewerTitle, 500).isEmpty(), "a further PageDown closed the viewer");
+
+    app.key(QStringLiteral("Page_Up"));
+    QVERIFY2(app.waitForWindowGone(kViewerTitle), "PageUp did not close the viewer");
 
     const QList<QStringList> used = app.rows(QStringLiteral("select ID, usetime from tiku where keyong"));
     QCOMPARE(used.size(), 1);

@@ -1,0 +1,72 @@
+#include "app/ClickerKeys.h"
+
+#include <QKeyEvent>
+
+namespace clicker {
+namespace {
+// Keys that mean "on" on one clicker or another.
+bool isForward(int key)
+{
+    switch (key) {
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBack(int key)
+{
+    return key == Qt::Key_PageUp || key == Qt::Key_Left;
+}
+} // namespace
+
+KeyAction keyAction(KeyWindow window, const QKeyEvent& event)
+{
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // Clickers send Shift+F5 for "start from here"; no clicker sends Ctrl,
+    // Alt or Meta, so such a key is the keyboard's own.
+    if (modifiers != Qt::NoModifier && !(modifiers == Qt::ShiftModifier && key == Qt::Key_F5))
+        return KeyAction::None;
+
+    switch (window) {
+    case KeyWindow::DrawPage:
+        // "Back" has no step here; taken so that it cannot choose the
+        // previous subject, also when held on after closing the question.
+        if (isBack(key))
+            return KeyAction::Swallow;
+        if (!isForward(key))
+            return KeyAction::None;
+        // A held key repeats: one press must not both draw and open the
+        // question the draw picked.
+        return event.isAutoRepeat() ? KeyAction::Swallow : KeyAction::NextStep;
+    case KeyWindow::Viewer:
+        if (isBack(key) || key == Qt::Key_Escape)
+            return KeyAction::Close;
+        // A second "on" press must not skip past the question on show.
+        return isForward(key) ? KeyAction::Swallow : KeyAction::None;
+    case KeyWindow::Preview:
+        if (modifiers != Qt::NoModifier)
+            return KeyAction::None;
+        if (key == Qt::Key_PageDown || key == Qt::Key_Right)
+            return KeyAction::Next;
+        if (isBack(key))
+            return KeyAction::Previous;
+        return key == Qt::Key_Escape ? KeyAction::Close : KeyAction::None;
+    case KeyWindow::Background:
+        if (modifiers != Qt::NoModifier)
+            return KeyAction::None;
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp || key == Qt::Key_Escape)
+            return KeyAction::Close;
+        return KeyAction::None;
+    }
+    return KeyAction::None;
+}
+
+} // namespace clicker

@@ -1,0 +1,128 @@
+// The clicker key table: what each key does in each kind of window, with the
+// keypad, the other modifiers and a held key's repeats. The windows' tests
+// check that each action reaches its handler.
+#include "app/ClickerKeys.h"
+
+#include <QKeyEvent>
+#include <QtTest>
+
+using clicker::KeyAction;
+using clicker::KeyWindow;
+
+Q_DECLARE_METATYPE(KeyWindow)
+Q_DECLARE_METATYPE(KeyAction)
+
+namespace clicker {
+// Names in failure messages.
+char* toString(KeyAction action)
+{
+    static const char* const names[] = {"None", "NextStep", "Previous", "Next", "Close", "Swallow"};
+    return qstrdup(names[int(action)]);
+}
+} // namespace clicker
+
+namespace {
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kKeypad = Qt::KeypadModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kMeta = Qt::MetaModifier;
+
+void row(const char* name, KeyWindow window, Qt::Key key, Qt::KeyboardModifiers modifiers, KeyAction action,
+         bool repeat = false)
+{
+    QTest::newRow(name) << window << int(key) << modifiers << repeat << action;
+}
+} // namespace
+
+class TestClickerKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void keyAction_data();
+    void keyAction();
+};
+
+void TestClickerKeys::keyAction_data()
+{
+    QTest::addColumn<KeyWindow>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("repeat"); // an auto-repeat of a held key
+    QTest::addColumn<KeyAction>("action");
+
+    const KeyWindow draw = KeyWindow::DrawPage;
+    row("draw: PageDown", draw, Qt::Key_PageDown, kNone, KeyAction::NextStep);
+    row("draw: Right", draw, Qt::Key_Right, kNone, KeyAction::NextStep);
+    row("draw: Space", draw, Qt::Key_Space, kNone, KeyAction::NextStep);
+    row("draw: Return", draw, Qt::Key_Return, kNone, KeyAction::NextStep);
+    row("draw: keypad Enter", draw, Qt::Key_Enter, kKeypad, KeyAction::NextStep);
+    row("draw: keypad PageDown", draw, Qt::Key_PageDown, kKeypad, KeyAction::NextStep);
+    row("draw: F5", draw, Qt::Key_F5, kNone, KeyAction::NextStep);
+    row("draw: Shift+F5", draw, Qt::Key_F5, kShift, KeyAction::NextStep);
+    row("draw: PageDown held", draw, Qt::Key_PageDown, kNone, KeyAction::Swallow, true);
+    row("draw: Shift+F5 held", draw, Qt::Key_F5, kShift, KeyAction::Swallow, true);
+    row("draw: Ctrl+PageDown", draw, Qt::Key_PageDown, kCtrl, KeyAction::None);
+    row("draw: Ctrl+PageDown held", draw, Qt::Key_PageDown, kCtrl, KeyAction::None, true);
+    row("draw: Alt+Right", draw, Qt::Key_Right, kAlt, KeyAction::None);
+    row("draw: Meta+Space", draw, Qt::Key_Space, kMeta, KeyAction::None);
+    row("draw: Shift+PageDown", draw, Qt::Key_PageDown, kShift, KeyAction::None);
+    row("draw: Ctrl+Shift+F5", draw, Qt::Key_F5, kCtrl | kShift, KeyAction::None);
+    row("draw: PageUp", draw, Qt::Key_PageUp, kNone, KeyAction::Swallow);
+    row("draw: PageUp held", draw, Qt::Key_PageUp, kNone, KeyAction::Swallow, true);
+    row("draw: Left", draw, Qt::Key_Left, kNone, KeyAction::Swallow);
+    row("draw: Ctrl+PageUp", draw, Qt::Key_PageUp, kCtrl, KeyAction::None);
+    row("draw: Esc", draw, Qt::Key_Escape, kNone, KeyAction::None);
+
+    const KeyWindow viewer = KeyWindow::Viewer;
+    row("viewer: PageUp", viewer, Qt::Key_PageUp, kNone, KeyAction::Close);
+    row("viewer: keypad PageUp", viewer, Qt::Key_PageUp, kKeypad, KeyAction::Close);
+    row("viewer: Left", viewer, Qt::Key_Left, kNone, KeyAction::Close);
+    row("viewer: Esc", viewer, Qt::Key_Escape, kNone, KeyAction::Close);
+    row("viewer: PageDown", viewer, Qt::Key_PageDown, kNone, KeyAction::Swallow);
+    row("viewer: Right", viewer, Qt::Key_Right, kNone, KeyAction::Swallow);
+    row("viewer: Space", viewer, Qt::Key_Space, kNone, KeyAction::Swallow);
+    row("viewer: Return", viewer, Qt::Key_Return, kNone, KeyAction::Swallow);
+    row("viewer: keypad Enter", viewer, Qt::Key_Enter, kKeypad, KeyAction::Swallow);
+    row("viewer: F5", viewer, Qt::Key_F5, kNone, KeyAction::Swallow);
+    row("viewer: Shift+F5", viewer, Qt::Key_F5, kShift, KeyAction::Swallow);
+    row("viewer: Ctrl+PageUp", viewer, Qt::Key_PageUp, kCtrl, KeyAction::None);
+    row("viewer: Alt+Left", viewer, Qt::Key_Left, kAlt, KeyAction::None);
+    row("viewer: Up", viewer, Qt::Key_Up, kNone, KeyAction::None);
+
+    const KeyWindow preview = KeyWindow::Preview;
+    row("preview: PageDown", preview, Qt::Key_PageDown, kNone, KeyAction::Next);
+    row("preview: Right", preview, Qt::Key_Right, kNone, KeyAction::Next);
+    row("preview: keypad Right", preview, Qt::Key_Right, kKeypad, KeyAction::Next);
+    row("preview: PageDown held", preview, Qt::Key_PageDown, kNone, KeyAction::Next, true);
+    row("preview: PageUp", preview, Qt::Key_PageUp, kNone, KeyAction::Previous);
+    row("preview: Left", preview, Qt::Key_Left, kNone, KeyAction::Previous);
+    row("preview: Esc", preview, Qt::Key_Escape, kNone, KeyAction::Close);
+    row("preview: Shift+Right", preview, Qt::Key_Right, kShift, KeyAction::None);
+    row("preview: Ctrl+PageDown", preview, Qt::Key_PageDown, kCtrl, KeyAction::None);
+    row("preview: Shift+F5", preview, Qt::Key_F5, kShift, KeyAction::None);
+    row("preview: Space", preview, Qt::Key_Space, kNone, KeyAction::None);
+
+    const KeyWindow background = KeyWindow::Background;
+    row("background: PageDown", background, Qt::Key_PageDown, kNone, KeyAction::Close);
+    row("background: PageUp", background, Qt::Key_PageUp, kNone, KeyAction::Close);
+    row("background: Esc", background, Qt::Key_Escape, kNone, KeyAction::Close);
+    row("background: Ctrl+PageDown", background, Qt::Key_PageDown, kCtrl, KeyAction::None);
+    row("background: Shift+F5", background, Qt::Key_F5, kShift, KeyAction::None);
+    row("background: Return", background, Qt::Key_Return, kNone, KeyAction::None);
+    row("background: Right", background, Qt::Key_Right, kNone, KeyAction::None);
+}
+
+void TestClickerKeys::keyAction()
+{
+    QFETCH(KeyWindow, window);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, repeat);
+    QFETCH(KeyAction, action);
+    const QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeat);
+    QCOMPARE(clicker::keyAction(window, event), action);
+}
+
+QTEST_GUILESS_MAIN(TestClickerKeys)
+#include "tst_clickerkeys.moc"
