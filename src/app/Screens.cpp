@@ -84,11 +84,6 @@ QScreen* presentationScreen()
     return QGuiApplication::primaryScreen();
 }
 
-QRect presentationArea()
-{
-    return areaOf(presentationScreen());
-}
-
 QRect areaOf(const QScreen* screen)
 {
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);

@@ -36,8 +36,6 @@ void setMainWindow(QWidget* window);
 // The chosen screen when connected, else the main window's, else the
 // primary one; null only without any screen.
 QScreen* presentationScreen();
-// The geometry of presentationScreen(), in logical pixels.
-QRect presentationArea();
 // A screen's geometry, or a 1024x768 stand-in without one.
 QRect areaOf(const QScreen* screen);
 
