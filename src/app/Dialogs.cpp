@@ -77,13 +77,19 @@ QString pictureFilter()
     return QStringLiteral("*.jpg (*.jpg *.JPG *.Jpg);;*.bmp (*.bmp *.BMP *.Bmp);;*.png (*.png *.PNG *.Png)");
 }
 
-QString openFileName(const QString& title, const QString& dir)
+QString accessFilter()
+{
+    return QStringLiteral("Access题库 (*.mdb *.MDB *.Mdb *.accdb *.ACCDB)");
+}
+
+QString openFileName(const QString& title, const QString& dir, const QString& filter)
 {
     if (g_scripted) {
         const QStringList files = takeScriptedFiles();
         return files.isEmpty() ? QString() : files.first();
     }
-    return QFileDialog::getOpenFileName(nullptr, title, dir, pictureFilter(), nullptr, kFilterShownAsPattern);
+    return QFileDialog::getOpenFileName(nullptr, title, dir, filter.isEmpty() ? pictureFilter() : filter, nullptr,
+                                        kFilterShownAsPattern);
 }
 
 QStringList openFileNames(const QString& title, const QString& dir)

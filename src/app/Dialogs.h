@@ -35,8 +35,11 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& titl
 // The file filter of every picture dialog: "*.jpg" first, then "*.bmp" and "*.png".
 QString pictureFilter();
 
-// Single-file open dialog; empty when cancelled.
-QString openFileName(const QString& title, const QString& dir);
+// The file filter of the dialog that opens an Access bank.
+QString accessFilter();
+
+// Single-file open dialog; empty when cancelled. Pictures unless a filter is given.
+QString openFileName(const QString& title, const QString& dir, const QString& filter = QString());
 // Multi-file open dialog; empty when cancelled.
 QStringList openFileNames(const QString& title, const QString& dir);
 

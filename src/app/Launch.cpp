@@ -3,9 +3,12 @@
 #include "app/AppState.h"
 #include "app/DataFolder.h"
 #include "app/SingleInstance.h"
+#include "bank/AccessImport.h"
+#include "db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -18,6 +21,7 @@ namespace launch {
 
 namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
+const QString kImportAccessOption = QStringLiteral("--import-access");
 
 void print(std::FILE* stream, const QString& text)
 {
@@ -51,6 +55,7 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  -h, --help               显示本说明后退出\n"
                           "  -v, --version            显示版本后退出\n"
                           "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
+                          "  --import-access <文件>   把Access题库（.mdb）的科目和题目添加到当前题库后退出\n"
                           "\n"
                           "数据文件夹：%1\n"
                           "  （%2）\n"
@@ -60,6 +65,49 @@ QString helpText(const QString& dataDir, const QString& how)
                           "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；程序所在的文件夹\n"
                           "（其中已有 tiku.mdb，或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
         .arg(QDir::toNativeSeparators(dataDir), how);
+}
+// The value of an option given as "--name value" (taking the next argument)
+// or as "--name=value".
+QString optionValue(const QStringList& args, int& i, const QString& name)
+{
+    const QString& arg = args.at(i);
+    if (arg == name)
+        return i + 1 < args.size() ? args.at(++i) : QString();
+    return arg.mid(name.size() + 1);
+}
+
+// Adds an Access bank to the data folder's bank and reports on the terminal.
+int importWithoutWindow(const CommandLine& line)
+{
+    if (!line.leftovers.isEmpty()) {
+        complainOfUsage(QStringLiteral("不认识“%1”。").arg(line.leftovers.first()));
+        return 2;
+    }
+    const datafolder::Decision decision =
+        datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
+    QString error;
+    if (!datafolder::prepare(decision, &error)) {
+        complain(error);
+        return 1;
+    }
+    setRunDirectory(decision.dataDir);
+    const QString dbPath = appState().dbPath;
+    if (!QFileInfo::exists(dbPath))
+        db::writeDatabaseTemplate(dbPath);
+    if (accessdb::looksLikeAccess(dbPath)) {
+        complain(QStringLiteral("数据文件夹中的题库“%1”还是Access格式：请先启动程序，按提示转换后再导入。")
+                     .arg(QDir::toNativeSeparators(dbPath)));
+        return 1;
+    }
+    const bank::AccessOutcome outcome =
+        bank::importAccessBank(dbPath, QDir::current().absoluteFilePath(line.importAccess));
+    const QString report = bank::importReport(outcome);
+    if (!outcome.written) {
+        complain(report);
+        return 1;
+    }
+    print(stdout, report + QLatin1Char('\n'));
+    return 0;
 }
 } // namespace
 
@@ -75,14 +123,21 @@ CommandLine parse(const QStringList& args)
         } else if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
             version = true;
         } else if (arg == kDataDirOption || arg.startsWith(kDataDirOption + QLatin1Char('='))) {
-            const QString value = arg == kDataDirOption ? (i + 1 < args.size() ? args.at(++i) : QString())
-                                                        : arg.mid(kDataDirOption.size() + 1);
+            const QString value = optionValue(args, i, kDataDirOption);
             if (value.isEmpty()) {
                 line.action = CommandLine::Action::Error;
                 line.error = QStringLiteral("选项 --data-dir 后面要写文件夹。");
                 return line;
             }
             line.dataDir = value;
+        } else if (arg == kImportAccessOption || arg.startsWith(kImportAccessOption + QLatin1Char('='))) {
+            const QString value = optionValue(args, i, kImportAccessOption);
+            if (value.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("选项 --import-access 后面要写Access题库文件。");
+                return line;
+            }
+            line.importAccess = value;
         } else if (arg.startsWith(QLatin1String("--"))) {
             line.action = CommandLine::Action::Error;
             line.error = QStringLiteral("未知选项“%1”。").arg(arg);
@@ -106,7 +161,13 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     const CommandLine line = parse(args);
     switch (line.action) {
     case CommandLine::Action::Run:
-        return std::nullopt;
+        if (line.importAccess.isEmpty())
+            return std::nullopt;
+        {
+            nameTheProgram();
+            QCoreApplication core(argc, argv);
+            return importWithoutWindow(line);
+        }
     case CommandLine::Action::Error:
         complainOfUsage(line.error);
         return 2;

@@ -16,6 +16,7 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     QString dataDir;
+    QString importAccess; // an Access bank to add to the data folder's, without a window
     QString error;
     QStringList leftovers; // single-dash options and plain words: Qt's own, or mistakes
 };

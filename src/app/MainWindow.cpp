@@ -10,6 +10,7 @@
 #include "app/MarkLabel.h"
 #include "app/TextConventions.h"
 #include "app/WindowDrag.h"
+#include "bank/AccessImport.h"
 #include "bank/BankMaintenance.h"
 #include "bank/BankPage.h"
 #include "bank/EditPage.h"
@@ -251,12 +252,26 @@ void MainWindow::startUp()
     db::setSessionPath(state.dbPath);
     // A blank database whose write was cut short leaves its temporary file.
     db::removeTemplateLeftovers(state.dbPath);
+    bank::removeConversionLeftovers(state.dbPath);
     if (!QFileInfo::exists(state.dbPath))
         db::writeDatabaseTemplate(state.dbPath);
     m_dateLabel->setText(dateLabelText());
+    // A bank brought in the Access format is converted only when the user
+    // says so; declined, the file stays as it is and cannot be opened.
+    QString converted;
+    if (accessdb::looksLikeAccess(state.dbPath) && dialogs::message(bank::conversionQuestion(), QStringLiteral("提醒"),
+                                                                    dialogs::StyleYesNo) == dialogs::AnswerYes) {
+        const bank::AccessOutcome outcome = bank::convertAccessBank(state.dbPath);
+        if (outcome.written)
+            converted = bank::conversionReport(outcome);
+        else
+            dialogs::message(bank::conversionReport(outcome), QStringLiteral("提醒"), dialogs::StyleWarning);
+    }
     if (db::connection().connectAccess(state.dbPath, QString())) {
         db::closeAll();
         loadConfig();
+        if (!converted.isEmpty())
+            dialogs::message(converted, QStringLiteral("提醒"), dialogs::StyleInfo);
     } else if (!db::isHeld()) { // a held file has had its own message
         dialogs::message(QStringLiteral("数据库连接失败！"), QStringLiteral("提醒"), dialogs::StyleWarning);
     }

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/Navigation.h"
 #include "app/TextConventions.h"
+#include "bank/AccessImport.h"
 #include "bank/FormWidgets.h"
 #include "bank/QuestionStore.h"
 #include "db/Database.h"
@@ -25,8 +26,14 @@ BatchForm::BatchForm(Navigation& navigation, QWidget* parent)
     QPushButton* import =
         form::button(this, "超级按钮_批量添加_添加", QStringLiteral("批量添加"), QRect(221, 165, 100, 40));
 
+    // Not in the original form: under the two designed buttons, in the
+    // group's empty lower part, spanning them.
+    QPushButton* access =
+        form::button(this, "超级按钮_导入Access题库", QStringLiteral("导入Access题库"), QRect(95, 215, 226, 36));
+
     connect(choose, &QPushButton::clicked, this, &BatchForm::chooseBatchFiles);
     connect(import, &QPushButton::clicked, this, &BatchForm::importBatch);
+    connect(access, &QPushButton::clicked, this, &BatchForm::importAccessBank);
 }
 
 void BatchForm::chooseBatchFiles()
@@ -61,6 +68,21 @@ void BatchForm::importBatch()
     m_batchSelection.clear();
     m_navigation->reloadQuestionList();
     db::closeAll();
+}
+
+void BatchForm::importAccessBank()
+{
+    const QString file =
+        dialogs::openFileName(QStringLiteral("导入Access题库"), appState().runDir, dialogs::accessFilter());
+    if (file.isEmpty())
+        return;
+    const AccessOutcome outcome = bank::importAccessBank(appState().dbPath, file);
+    dialogs::message(importReport(outcome), QStringLiteral("提醒"),
+                     outcome.written ? dialogs::StyleInfo : dialogs::StyleWarning);
+    if (outcome.written) {
+        m_navigation->reloadSubjectLists();
+        m_navigation->reloadQuestionList();
+    }
 }
 
 } // namespace bank

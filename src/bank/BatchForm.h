@@ -19,6 +19,7 @@ public:
 
     void chooseBatchFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
     void importBatch();      // 批量添加: uses the choice once
+    void importAccessBank(); // 导入Access题库: another bank's subjects and questions
 
     // The text of the box shown after an import of `chosen` files.
     static QString reportText(int chosen, int added, const QStringList& refused);

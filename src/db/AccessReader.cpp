@@ -1,0 +1,313 @@
+#include "db/AccessReader.h"
+
+#include <QDateTime>
+#include <QFile>
+
+// mdbtools.h includes <glib.h> inside extern "C", which glib's C++ parts
+// refuse; glib included first makes that inner include a no-op.
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace accessdb {
+
+namespace {
+
+// Bytes 4..19 of page 0: the engine's name.
+constexpr qsizetype kSignatureOffset = 4;
+const QByteArray kJetSignature("Standard Jet DB");
+const QByteArray kAceSignature("Standard ACE DB");
+
+struct HandleCloser {
+    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
+};
+using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
+
+struct TableFreer {
+    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+};
+using TableDef = std::unique_ptr<MdbTableDef, TableFreer>;
+
+template <typename T> T littleEndian(const unsigned char* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&value);
+        std::reverse(bytes, bytes + sizeof value);
+    }
+    return value;
+}
+
+// An Access date is days since 1899-12-30; the fraction is the time of day,
+// counted forward from midnight even for days before the epoch. The wall
+// clock is kept in a UTC value so that no time zone moves it.
+QDateTime accessDateTime(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3e6)
+        return {};
+    const double whole = std::trunc(days);
+    qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    qint64 day = qint64(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += days < 0 ? -1 : 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
+}
+
+QVariant cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field)
+{
+    // A Yes/No value lives in the row's null mask: a set bit is Yes.
+    if (column->col_type == MDB_BOOL)
+        return QVariant(!field.is_null);
+    if (field.is_null)
+        return {};
+    const unsigned char* at = mdb->pg_buf + field.start;
+    switch (column->col_type) {
+    case MDB_BYTE:
+        return QVariant(qint64(*at));
+    case MDB_INT:
+        return QVariant(qint64(littleEndian<qint16>(at)));
+    case MDB_LONGINT:
+        return QVariant(qint64(littleEndian<qint32>(at)));
+    case MDB_FLOAT:
+        return QVariant(double(std::bit_cast<float>(littleEndian<quint32>(at))));
+    case MDB_DOUBLE:
+        return QVariant(std::bit_cast<double>(littleEndian<quint64>(at)));
+    case MDB_DATETIME:
+        return QVariant(accessDateTime(std::bit_cast<double>(littleEndian<quint64>(at))));
+    default: {
+        // Text (plain, compressed Unicode or the code page of a Jet 3 file),
+        // memo on its own pages, and the rarer types, as libmdb renders them.
+        char* rendered = mdb_col_to_string(mdb, mdb->pg_buf, field.start, column->col_type, field.siz);
+        const QString textValue = QString::fromUtf8(rendered ? rendered : "");
+        g_free(rendered);
+        return QVariant(textValue);
+    }
+    }
+}
+
+QVariant asId(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    bool ok = false;
+    const qint64 id = v.toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant();
+}
+
+QVariant asText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (v.typeId() == QMetaType::Bool)
+        return QVariant(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+    return QVariant(v.toString());
+}
+
+QVariant asTime(const QVariant& v)
+{
+    if (v.isNull() || v.typeId() == QMetaType::QDateTime)
+        return v;
+    return asText(v);
+}
+
+// Yes/No columns turned into numbers or texts by hand still mean yes or no.
+bool asTruth(const QVariant& v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toLower();
+        return t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1") ||
+               t == QLatin1String("-1") || t == QStringLiteral("是");
+    }
+    return v.toDouble() != 0.0;
+}
+
+// One user table, read row by row with every cell typed.
+class TableReader {
+public:
+    TableReader(MdbHandle* mdb, MdbCatalogEntry* entry) : m_mdb(mdb), m_table(mdb_read_table(entry))
+    {
+        if (!m_table || !mdb_read_columns(m_table.get()) || m_table->num_cols == 0)
+            return;
+        m_fields.resize(m_table->num_cols);
+        m_cells.resize(m_table->num_cols);
+        m_ok = mdb_rewind_table(m_table.get()) == 0;
+    }
+
+    bool ok() const { return m_ok; }
+
+    int column(const char* name) const
+    {
+        for (unsigned i = 0; i < m_table->num_cols; ++i) {
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
+            if (g_ascii_strcasecmp(col->name, name) == 0)
+                return int(i);
+        }
+        return -1;
+    }
+
+    bool next()
+    {
+        if (!mdb_fetch_row(m_table.get()))
+            return false;
+        ++m_fetched;
+        // The row just read is still on the page buffer; crack it again for
+        // what the binding hides: NULL apart from the empty text.
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_row(m_mdb, int(m_table->cur_row) - 1, &start, &size) != 0)
+            return fail();
+        start &= 0x1fff; // without the row's deleted and lookup flags
+        if (mdb_crack_row(m_table.get(), start, size, m_fields.data()) < 0)
+            return fail();
+        for (unsigned i = 0; i < m_table->num_cols; ++i) {
+            const MdbField& field = m_fields[i];
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, field.colnum));
+            m_cells[size_t(field.colnum)] = cellValue(m_mdb, col, field);
+        }
+        return true;
+    }
+
+    QVariant cell(int column) const { return column < 0 ? QVariant() : m_cells[size_t(column)]; }
+
+    // Every row the table says it holds was read: a file cut short or with
+    // pages overwritten yields fewer, which must not pass as a smaller bank.
+    bool readWhole() const { return m_ok && m_fetched >= m_table->num_rows; }
+
+private:
+    bool fail()
+    {
+        m_ok = false;
+        return false;
+    }
+
+    MdbHandle* m_mdb;
+    TableDef m_table;
+    std::vector<MdbField> m_fields;
+    std::vector<QVariant> m_cells;
+    unsigned m_fetched = 0;
+    bool m_ok = false;
+};
+
+MdbCatalogEntry* findTable(MdbHandle* mdb, const char* name)
+{
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+bool readSubjects(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Subject>& out)
+{
+    TableReader table(mdb, entry);
+    if (!table.ok())
+        return false;
+    const int id = table.column("ID"), name = table.column("name"), createtime = table.column("createtime");
+    while (table.next())
+        out.append(Subject{asId(table.cell(id)), asText(table.cell(name)), asTime(table.cell(createtime))});
+    return table.readWhole();
+}
+
+bool readQuestions(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Question>& out)
+{
+    TableReader table(mdb, entry);
+    if (!table.ok())
+        return false;
+    const int id = table.column("ID"), kemu = table.column("kemu"), tihao = table.column("tihao"),
+              tihaoid = table.column("tihaoid"), lujing = table.column("lujing"), keyong = table.column("keyong"),
+              usetime = table.column("usetime");
+    while (table.next()) {
+        out.append(Question{asId(table.cell(id)), asText(table.cell(kemu)), asText(table.cell(tihao)),
+                            asText(table.cell(tihaoid)), asText(table.cell(lujing)), asTruth(table.cell(keyong)),
+                            asText(table.cell(usetime))});
+    }
+    return table.readWhole();
+}
+
+bool readSettings(MdbHandle* mdb, MdbCatalogEntry* entry, std::optional<Settings>& out)
+{
+    TableReader table(mdb, entry);
+    if (!table.ok())
+        return false;
+    if (table.next()) {
+        out = Settings{asTruth(table.cell(table.column("useimage"))), asText(table.cell(table.column("imageaddr"))),
+                       asTruth(table.cell(table.column("chongfu"))), asTruth(table.cell(table.column("jishi"))),
+                       asTruth(table.cell(table.column("chuangkou")))};
+        while (table.next()) {
+        }
+    }
+    return table.readWhole();
+}
+
+} // namespace
+
+bool looksLikeAccess(const QByteArray& firstBytes)
+{
+    const QByteArray name = firstBytes.mid(kSignatureOffset, kJetSignature.size());
+    return firstBytes.size() >= kSignatureOffset + kJetSignature.size() && firstBytes.at(0) == 0 &&
+           (name == kJetSignature || name == kAceSignature);
+}
+
+bool looksLikeAccess(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return looksLikeAccess(file.read(kSignatureOffset + kJetSignature.size()));
+}
+
+ReadStatus readBankFile(const QString& path, Bank& bank, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStatus::Unreadable;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return ReadStatus::Unreadable;
+    }
+    return readBank(bytes, bank);
+}
+
+ReadStatus readBank(const QByteArray& bytes, Bank& bank)
+{
+    bank = Bank();
+    if (!looksLikeAccess(bytes))
+        return ReadStatus::NotAccess;
+    // libmdb reads from the buffer and never writes to it without
+    // MDB_WRITABLE; the copy it is given stays alive until it is closed.
+    QByteArray buffer = bytes;
+    Handle mdb(mdb_open_buffer(buffer.data(), size_t(buffer.size()), MDB_NOFLAGS));
+    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+        return ReadStatus::Damaged;
+
+    MdbCatalogEntry* subjects = findTable(mdb.get(), "kemu");
+    MdbCatalogEntry* questions = findTable(mdb.get(), "tiku");
+    MdbCatalogEntry* config = findTable(mdb.get(), "config");
+    if (!subjects || !questions)
+        return ReadStatus::NotBank;
+
+    Bank read;
+    if (!readSubjects(mdb.get(), subjects, read.subjects) || !readQuestions(mdb.get(), questions, read.questions) ||
+        (config && !readSettings(mdb.get(), config, read.settings)))
+        return ReadStatus::Damaged;
+    bank = std::move(read);
+    return ReadStatus::Ok;
+}
+
+} // namespace accessdb
