@@ -76,39 +76,6 @@ QString optionValue(const QStringList& args, int& i, const QString& name)
     return arg.mid(name.size() + 1);
 }
 
-// Adds an Access bank to the data folder's bank and reports on the terminal.
-int importWithoutWindow(const CommandLine& line)
-{
-    if (!line.leftovers.isEmpty()) {
-        complainOfUsage(QStringLiteral("不认识“%1”。").arg(line.leftovers.first()));
-        return 2;
-    }
-    const datafolder::Decision decision =
-        datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
-    QString error;
-    if (!datafolder::prepare(decision, &error)) {
-        complain(error);
-        return 1;
-    }
-    setRunDirectory(decision.dataDir);
-    const QString dbPath = appState().dbPath;
-    if (!QFileInfo::exists(dbPath))
-        db::writeDatabaseTemplate(dbPath);
-    if (accessdb::looksLikeAccess(dbPath)) {
-        complain(QStringLiteral("数据文件夹中的题库“%1”还是Access格式：请先启动程序，按提示转换后再导入。")
-                     .arg(QDir::toNativeSeparators(dbPath)));
-        return 1;
-    }
-    const bank::AccessOutcome outcome =
-        bank::importAccessBank(dbPath, QDir::current().absoluteFilePath(line.importAccess));
-    const QString report = bank::importReport(outcome);
-    if (!outcome.written) {
-        complain(report);
-        return 1;
-    }
-    print(stdout, report + QLatin1Char('\n'));
-    return 0;
-}
 } // namespace
 
 CommandLine parse(const QStringList& args)
@@ -166,7 +133,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
         {
             nameTheProgram();
             QCoreApplication core(argc, argv);
-            return importWithoutWindow(line);
+            return importWithoutWindow(line, QCoreApplication::applicationDirPath());
         }
     case CommandLine::Action::Error:
         complainOfUsage(line.error);
@@ -185,6 +152,37 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     return 0;
 }
 
+int importWithoutWindow(const CommandLine& line, const QString& exeDir)
+{
+    if (!line.leftovers.isEmpty()) {
+        complainOfUsage(QStringLiteral("不认识“%1”。").arg(line.leftovers.first()));
+        return 2;
+    }
+    const datafolder::Decision decision = datafolder::decide(datafolder::readFacts(exeDir, line.dataDir));
+    QString error;
+    if (!datafolder::prepare(decision, &error)) {
+        complain(error);
+        return 1;
+    }
+    setRunDirectory(decision.dataDir);
+    const QString dbPath = appState().dbPath;
+    if (!QFileInfo::exists(dbPath))
+        db::writeDatabaseTemplate(dbPath);
+    if (accessdb::looksLikeAccess(dbPath)) {
+        complain(QStringLiteral("数据文件夹中的题库“%1”还是Access格式：请先启动程序，按提示转换后再导入。")
+                     .arg(QDir::toNativeSeparators(dbPath)));
+        return 1;
+    }
+    const bank::AccessOutcome outcome =
+        bank::importAccessBank(dbPath, QDir::current().absoluteFilePath(line.importAccess));
+    const QString report = bank::importReport(outcome);
+    if (!outcome.written) {
+        complain(report);
+        return 1;
+    }
+    print(stdout, report + QLatin1Char('\n'));
+    return 0;
+}
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
                           std::unique_ptr<SingleInstance>& instance)
 {

@@ -28,6 +28,11 @@ CommandLine parse(const QStringList& args);
 // no display. Returns the exit code when the run ends there.
 std::optional<int> answerWithoutWindow(int argc, char* argv[]);
 
+// --import-access: adds the Access bank to the data folder's bank and
+// reports on the terminal. The exit code: 0 added, 1 nothing added, 2 a
+// stray word.
+int importWithoutWindow(const CommandLine& line, const QString& exeDir);
+
 // After the QApplication (Qt has taken its own options out of arguments):
 // decides and prepares the data folder, points the program at it and claims
 // the one running copy. Returns the exit code when this process must not go on.
