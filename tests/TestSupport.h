@@ -70,6 +70,11 @@ private:
 // delivers it without a window manager.
 void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta);
 
+// Sets or clears the immutable attribute of a file or folder, which stops
+// even root from replacing it or (on a folder) adding to it. False where the
+// file system or the rights refuse it.
+bool setImmutable(const QString& path, bool on);
+
 // Picture bytes built in memory.
 QByteArray jpegBytes(const QImage& image, bool progressive = false);
 // A small real JPEG (three components, or four as CMYK) whose frame header

@@ -28,8 +28,7 @@
 
 namespace {
 
-const QString kQuestion =
-    QStringLiteral("检测到Access格式的题库，是否转换为本程序的格式？原文件将保留为tiku.mdb.bak");
+const QString kQuestion = QStringLiteral("检测到Access格式的题库，是否转换为本程序的格式？原文件将保留为tiku.mdb.bak");
 const QString kConnectFailed = QStringLiteral("数据库连接失败！");
 
 QString fixture(const QString& name)
@@ -169,11 +168,12 @@ void TestAccessImport::convertsAtStartUp_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<QString>("report");
     QTest::newRow("Jet 4") << "bank4.mdb" << 300
-                           << QStringLiteral("转换执行情况：真\n已转换科目 9 个、题目 300 题\n原文件已保留为tiku.mdb.bak");
+                           << QStringLiteral(
+                                  "转换执行情况：真\n已转换科目 9 个、题目 300 题\n原文件已保留为tiku.mdb.bak");
     QTest::newRow("Jet 3") << "bank3.mdb" << 120
-                           << QStringLiteral("转换执行情况：真\n已转换科目 9 个、题目 120 题\n原文件已保留为tiku.mdb.bak");
-    QTest::newRow("other order, extra columns, NULLs, config without a row")
-        << "odd4.mdb" << -1 << QString();
+                           << QStringLiteral(
+                                  "转换执行情况：真\n已转换科目 9 个、题目 120 题\n原文件已保留为tiku.mdb.bak");
+    QTest::newRow("other order, extra columns, NULLs, config without a row") << "odd4.mdb" << -1 << QString();
 }
 
 // Every column of every row, the Chinese texts, the used marks and times and
@@ -211,7 +211,7 @@ void TestAccessImport::convertsAtStartUp()
     QCOMPARE(bytesOf(run.dbPath() + QStringLiteral(".bak")), original);
     QVERIFY(noLeftovers(run.dbPath()));
 
-    const QStringList questionColumns{QStringLiteral("ID"),     QStringLiteral("kemu"),   QStringLiteral("tihao"),
+    const QStringList questionColumns{QStringLiteral("ID"),      QStringLiteral("kemu"),   QStringLiteral("tihao"),
                                       QStringLiteral("tihaoid"), QStringLiteral("lujing"), QStringLiteral("keyong"),
                                       QStringLiteral("usetime")};
     QCOMPARE(run.rows(QStringLiteral("select ID, kemu, tihao, tihaoid, lujing, keyong, usetime from tiku order by ID")),
@@ -222,10 +222,11 @@ void TestAccessImport::convertsAtStartUp()
     // One sample row spelled out, so a mistake in the expectation's own
     // reading cannot hide one in the conversion.
     if (file == QLatin1String("bank4.mdb")) {
-        QCOMPARE(run.rows(QStringLiteral("select kemu, tihao, tihaoid, lujing, keyong, usetime from tiku where ID = 3")),
-                 QList<QStringList>({{QStringLiteral("语文"), QStringLiteral("语文03"), QStringLiteral("03"),
-                                      QStringLiteral("题库\\语文\\语文03.jpg"), QStringLiteral("1"),
-                                      run.value(QStringLiteral("select usetime from tiku where ID = 3"))}}));
+        QCOMPARE(
+            run.rows(QStringLiteral("select kemu, tihao, tihaoid, lujing, keyong, usetime from tiku where ID = 3")),
+            QList<QStringList>({{QStringLiteral("语文"), QStringLiteral("语文03"), QStringLiteral("03"),
+                                 QStringLiteral("题库\\语文\\语文03.jpg"), QStringLiteral("1"),
+                                 run.value(QStringLiteral("select usetime from tiku where ID = 3"))}}));
         QVERIFY(run.value(QStringLiteral("select usetime from tiku where ID = 3")).contains(QStringLiteral("年")));
         QCOMPARE(run.value(QStringLiteral("select hex(tihao) from tiku where ID = 3")),
                  QString::fromLatin1(QStringLiteral("语文03").toUtf8().toHex().toUpper()));
@@ -235,10 +236,10 @@ void TestAccessImport::convertsAtStartUp()
     const QList<QStringList> settings =
         run.rows(QStringLiteral("select useimage, imageaddr, chongfu, jishi, chuangkou from config"));
     if (config && !config->rows.isEmpty()) {
-        QCOMPARE(settings, expectedRows(bank, QStringLiteral("config"),
-                                        {QStringLiteral("useimage"), QStringLiteral("imageaddr"),
-                                         QStringLiteral("chongfu"), QStringLiteral("jishi"),
-                                         QStringLiteral("chuangkou")}));
+        QCOMPARE(settings,
+                 expectedRows(bank, QStringLiteral("config"),
+                              {QStringLiteral("useimage"), QStringLiteral("imageaddr"), QStringLiteral("chongfu"),
+                               QStringLiteral("jishi"), QStringLiteral("chuangkou")}));
         QCOMPARE(appState().config.imageaddr, QStringLiteral("背景\\教室.jpg"));
         QCOMPARE(appState().config.chongfu, true);
         QCOMPARE(appState().config.jishi, false);
@@ -314,18 +315,22 @@ void TestAccessImport::unusableFileLeftUntouched()
 
 void TestAccessImport::folderThatCannotBeWritten()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes into a read-only folder");
     TestRun run(false);
     QVERIFY(QFile::copy(fixture(QStringLiteral("bank4.mdb")), run.dbPath()));
     const QByteArray original = bytesOf(run.dbPath());
-    QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::ExeOwner);
+    // Root writes into a read-only folder, but not into an immutable one.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot ? !setImmutable(run.runDir(), true)
+               : !QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::ExeOwner))
+        QSKIP("this file system cannot make a folder unwritable");
     dialogs::setNextAnswers({dialogs::AnswerYes});
     auto window = run.makeWindow();
-    QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (asRoot)
+        setImmutable(run.runDir(), false);
+    else
+        QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(messageTexts(),
-             QStringList({kQuestion,
-                          QStringLiteral("无法在数据文件夹中写入新题库！\n题库未转换，原文件未做任何更改。"),
+             QStringList({kQuestion, QStringLiteral("无法在数据文件夹中写入新题库！\n题库未转换，原文件未做任何更改。"),
                           kConnectFailed}));
     QCOMPARE(bytesOf(run.dbPath()), original);
 }
@@ -406,10 +411,10 @@ void TestAccessImport::importsASecondBank()
     window->editPage()->enterBatch();
     const QList<jet::Table> second = accessfixtures::secondBank();
     const jet::Table* tiku = accessfixtures::findTable(second, QStringLiteral("tiku"));
-    const QList<QStringList> expected = expectedRows(
-        second, QStringLiteral("tiku"),
-        {QStringLiteral("kemu"), QStringLiteral("tihao"), QStringLiteral("tihaoid"), QStringLiteral("lujing"),
-         QStringLiteral("keyong"), QStringLiteral("usetime")});
+    const QList<QStringList> expected =
+        expectedRows(second, QStringLiteral("tiku"),
+                     {QStringLiteral("kemu"), QStringLiteral("tihao"), QStringLiteral("tihaoid"),
+                      QStringLiteral("lujing"), QStringLiteral("keyong"), QStringLiteral("usetime")});
     QList<QStringList> kept;
     QStringList refused;
     for (const QStringList& row : expected) {
@@ -427,11 +432,12 @@ void TestAccessImport::importsASecondBank()
     QCOMPARE(button->text(), QStringLiteral("导入Access题库"));
     button->click();
 
-    QCOMPARE(messageTexts(),
-             QStringList({QStringLiteral("导入执行情况：假\n已添加科目 2 个、题目 %1 题（同名科目 1 个已有，未重复添加）"
-                                         "；未能添加：%2")
-                              .arg(kept.size())
-                              .arg(refused.join(QStringLiteral("、")))}));
+    QCOMPARE(
+        messageTexts(),
+        QStringList({QStringLiteral("导入执行情况：假\n已添加科目 2 个、题目 %1 题（同名科目 1 个已有，未重复添加）"
+                                    "；未能添加：%2")
+                         .arg(kept.size())
+                         .arg(refused.join(QStringLiteral("、")))}));
     QCOMPARE(tiku->rows.size(), kept.size() + 2);
     QCOMPARE(run.rows(QStringLiteral("select name from kemu order by ID")),
              QList<QStringList>({{QStringLiteral("数学")}, {QStringLiteral("音乐")}, {QStringLiteral("美术")}}));
@@ -454,8 +460,7 @@ void TestAccessImport::importRefusesUnusableFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("report");
     const QString none = QStringLiteral("\n没有导入任何题目。");
-    QTest::newRow("not a bank") << "notbank"
-                                << QStringLiteral("该Access文件中没有题库（缺少kemu或tiku表）！") + none;
+    QTest::newRow("not a bank") << "notbank" << QStringLiteral("该Access文件中没有题库（缺少kemu或tiku表）！") + none;
     QTest::newRow("cut short") << "truncated" << QStringLiteral("Access文件已损坏，无法完整读取！") + none;
     QTest::newRow("a picture") << "picture" << QStringLiteral("该文件不是Access数据库！") + none;
     QTest::newRow("empty file") << "empty" << QStringLiteral("该文件不是Access数据库！") + none;
@@ -510,9 +515,9 @@ void TestAccessImport::importFromTheCommandLine()
     QCOMPARE(importing({QStringLiteral("--data-dir=") + data,
                         QStringLiteral("--import-access=") + fixture(QStringLiteral("notbank4.mdb"))}),
              1);
-    QCOMPARE(importing({QStringLiteral("--import-access"), fixture(QStringLiteral("bank4.mdb")),
-                        QStringLiteral("stray")}),
-             2);
+    QCOMPARE(
+        importing({QStringLiteral("--import-access"), fixture(QStringLiteral("bank4.mdb")), QStringLiteral("stray")}),
+        2);
     QCOMPARE(launch::parse({QStringLiteral("--import-access")}).action, launch::CommandLine::Action::Error);
     QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("300"));
 }

@@ -15,31 +15,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace {
 const QString kResetQuestion = QStringLiteral("确定将题库所有题目初始化为未使用状态嘛？");
 const QString kInitQuestion = QStringLiteral("确定初始化系统吗？之前设置的题库分类和题目将消失并且无法恢复！");
-
-// Sets or clears the immutable attribute, which stops even root from
-// replacing the file. False where the file system or the rights refuse it.
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 
 void fillBank(TestRun& run)
 {

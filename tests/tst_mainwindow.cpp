@@ -143,9 +143,12 @@ void TestMainWindow::startUpRemovesLeftoversOfTheBlankWrite()
 void TestMainWindow::startUpRefusesBrokenFile_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("random bytes") << QByteArray(8192, '\x5a');
-    QTest::newRow("jet header") << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4076, '\0'));
+    QTest::addColumn<int>("shownBefore"); // messages before the connection's
+    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("random bytes") << QByteArray(8192, '\x5a') << 0;
+    // An Access header: the offer to convert, then why it cannot be.
+    QTest::newRow("jet header") << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4076, '\0'))
+                                << 2;
 }
 
 void TestMainWindow::startUpRefusesBrokenFile()
@@ -158,8 +161,9 @@ void TestMainWindow::startUpRefusesBrokenFile()
     file.close();
 
     auto window = run.makeWindow();
-    QCOMPARE(dialogs::shownMessages().size(), 1);
-    const dialogs::ShownMessage shown = dialogs::shownMessages().first();
+    QFETCH(int, shownBefore);
+    QCOMPARE(dialogs::shownMessages().size(), shownBefore + 1);
+    const dialogs::ShownMessage shown = dialogs::shownMessages().last();
     QCOMPARE(shown.text, QStringLiteral("数据库连接失败！"));
     QCOMPARE(shown.title, QStringLiteral("提醒"));
     QCOMPARE(shown.style, int(dialogs::StyleWarning));
