@@ -274,7 +274,7 @@ QList<Table> longMemos()
         {7, QStringLiteral("chinese 3000"), chineseText(3000, 7)},
         {8, QStringLiteral("mixed"), mixed},
     };
-    for (int id = 9; id <= 400; ++id)
+    for (int id = 9; id <= 500; ++id)
         notes.rows.append({id, QStringLiteral("note %1").arg(id), chineseText(1500 + (id * 37) % 1500, id)});
     return {notes};
 }

@@ -2,15 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QSaveFile>
 
 #include <iconv.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace jet {
 namespace {

@@ -3,11 +3,11 @@
 // so the importer's tests have real files to read without Access at hand.
 //
 // The file holds what a reader needs to list the tables, their columns and
-// every row: the header page, the catalog (MSysObjects), one definition page
-// per table, data pages with usage maps, and long-value pages for larger memos.
-// It has no indexes, relationships, properties, queries or forms: readers find
-// rows through the usage maps and do not need them. Output is deterministic:
-// the same tables give the same bytes.
+// every row: the header page, the catalog (MSysObjects, and an empty
+// MSysRelationships), one definition page per table, data pages with usage
+// maps, and long-value pages for larger memos. It has no indexes, properties,
+// queries or forms: readers find rows through the usage maps and do not need
+// them. Output is deterministic: the same tables give the same bytes.
 
 #include <QByteArray>
 #include <QList>
