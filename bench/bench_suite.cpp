@@ -613,7 +613,7 @@ void Suite::measureReload()
     bank->reloadQuestionList();
 }
 
-// 3. Batch import of 1,000 picture files.
+// 8. Start-up conversion of an Access bank of 10,000 questions.
 void Suite::measureAccess()
 {
     progress(QStringLiteral("Access conversion"));
@@ -667,6 +667,7 @@ void Suite::measureAccess()
     figures.push_back(f);
 }
 
+// 3. Batch import of 1,000 picture files.
 void Suite::measureImport()
 {
     progress(QStringLiteral("batch import"));
