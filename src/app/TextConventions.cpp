@@ -297,4 +297,14 @@ QString padWithZeros(const QString& s, int width)
     return QString(width - length, u'0') + s;
 }
 
+QString namedFew(const QStringList& names, const QString& unit)
+{
+    // Enough names to find the culprits; a longer list would not fit the box.
+    constexpr qsizetype kNamed = 10;
+    QString list = names.mid(0, kNamed).join(QStringLiteral("、"));
+    if (names.size() > kNamed)
+        list += QStringLiteral(" 等 ") + decimalText(names.size()) + QStringLiteral(" ") + unit;
+    return list;
+}
+
 } // namespace text

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace text {
 
@@ -29,5 +30,9 @@ qint64 remainderOf(qint64 a, qint64 b);
 QByteArray readWholeFile(const QString& path); // empty on any failure
 
 QString padWithZeros(const QString& s, int width);
+
+// A report's list of what was refused: the names joined by "、", the first
+// ten only, then " 等 N " and the unit when there are more.
+QString namedFew(const QStringList& names, const QString& unit);
 
 } // namespace text

@@ -15,8 +15,6 @@ namespace {
 
 // Rows per multi-row statement, as in the batch import.
 constexpr int kRowsPerStatement = 200;
-// Enough labels to find the culprits; a longer list would not fit the box.
-constexpr int kNamedRefusals = 10;
 // The columns' limits in characters.
 constexpr int kShortText = 10;
 constexpr int kLongText = 255;
@@ -175,12 +173,9 @@ bool clearBackupName(const QString& backup, const QByteArray& bytes)
 QString namedRefusals(const QStringList& refused)
 {
     QStringList names;
-    for (int i = 0; i < refused.size() && i < kNamedRefusals; ++i)
-        names.append(refused.at(i).isEmpty() ? QStringLiteral("（无题号）") : refused.at(i));
-    QString list = names.join(QStringLiteral("、"));
-    if (refused.size() > kNamedRefusals)
-        list += QStringLiteral(" 等 ") + text::decimalText(refused.size()) + QStringLiteral(" 题");
-    return list;
+    for (const QString& label : refused)
+        names.append(label.isEmpty() ? QStringLiteral("（无题号）") : label);
+    return text::namedFew(names, QStringLiteral("题"));
 }
 
 QString readFailureText(accessdb::ReadStatus status)

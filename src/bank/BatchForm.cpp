@@ -11,11 +11,6 @@
 
 namespace bank {
 
-namespace {
-// Enough names to find the culprits; a longer list would not fit the box.
-constexpr int kNamedRefusals = 10;
-} // namespace
-
 BatchForm::BatchForm(Navigation& navigation, QWidget* parent)
     : QGroupBox(QStringLiteral("批量添加"), parent), m_navigation(&navigation)
 {
@@ -50,12 +45,9 @@ QString BatchForm::reportText(int chosen, int added, const QStringList& refused)
         return report;
     report += QStringLiteral("\n已添加 ") + text::decimalText(added) + QStringLiteral(" 题；未能添加：");
     QStringList names;
-    for (int i = 0; i < refused.size() && i < kNamedRefusals; ++i)
-        names.append(fileNameOf(refused.at(i)));
-    report += names.join(QStringLiteral("、"));
-    if (refused.size() > kNamedRefusals)
-        report += QStringLiteral(" 等 ") + text::decimalText(refused.size()) + QStringLiteral(" 个文件");
-    return report;
+    for (const QString& path : refused)
+        names.append(fileNameOf(path));
+    return report + text::namedFew(names, QStringLiteral("个文件"));
 }
 
 void BatchForm::importBatch()
