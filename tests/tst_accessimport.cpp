@@ -127,6 +127,61 @@ bool noLeftovers(const QString& dbPath)
     return true;
 }
 
+// A subject name the bank cannot hold: eleven characters.
+const QString kLongSubject = QStringLiteral("信息技术与通信工程学科");
+
+// A bank typed by hand into tables without an autonumber: IDs repeated and
+// missing in every table, a subject whose name is too long and a question
+// of that subject. Question IDs 1, 1, 2: the engine would give the second 1
+// the ID 2, which the next row keeps.
+QList<jet::Table> handMadeBank()
+{
+    using jet::Type;
+    const QDateTime made(QDate(2019, 9, 1), QTime(8, 0));
+    const QVariant null;
+    jet::Table kemu{QStringLiteral("kemu"),
+                    {{QStringLiteral("ID"), Type::Long},
+                     {QStringLiteral("name"), Type::Text, 50},
+                     {QStringLiteral("createtime"), Type::DateTime}},
+                    {{1, QStringLiteral("语文"), made},
+                     {1, QStringLiteral("数学"), made},
+                     {2, QStringLiteral("英语"), made},
+                     {3, kLongSubject, made}}};
+    jet::Table tiku{QStringLiteral("tiku"),
+                    {{QStringLiteral("ID"), Type::Long},
+                     {QStringLiteral("kemu"), Type::Text, 50},
+                     {QStringLiteral("tihao"), Type::Text, 50},
+                     {QStringLiteral("tihaoid"), Type::Text, 10},
+                     {QStringLiteral("lujing"), Type::Text, 255},
+                     {QStringLiteral("keyong"), Type::YesNo},
+                     {QStringLiteral("usetime"), Type::Text, 255}},
+                    {}};
+    const auto question = [&](const QVariant& id, const QString& subject, const QString& label) {
+        tiku.rows.append({id, subject, label, label.right(2),
+                          QStringLiteral("题库\\") + subject + QStringLiteral("\\") + label + QStringLiteral(".jpg"),
+                          false, null});
+    };
+    question(1, QStringLiteral("语文"), QStringLiteral("语文01"));
+    question(1, QStringLiteral("语文"), QStringLiteral("语文02"));
+    question(2, QStringLiteral("英语"), QStringLiteral("英语01"));
+    question(null, QStringLiteral("数学"), QStringLiteral("数学01"));
+    question(5, QStringLiteral("数学"), QStringLiteral("数学02"));
+    question(5, kLongSubject, QStringLiteral("信息01"));
+    // A renumbered row keeps its used mark and time.
+    tiku.rows[1][5] = true;
+    tiku.rows[1][6] = QStringLiteral("2019年9月2日 08:30");
+    jet::Table config{QStringLiteral("config"),
+                      {{QStringLiteral("ID"), Type::Long},
+                       {QStringLiteral("useimage"), Type::YesNo},
+                       {QStringLiteral("imageaddr"), Type::Text, 255},
+                       {QStringLiteral("chongfu"), Type::YesNo},
+                       {QStringLiteral("jishi"), Type::YesNo},
+                       {QStringLiteral("chuangkou"), Type::YesNo}},
+                      {{1, false, QStringLiteral("first.jpg"), true, false, false},
+                       {1, true, QStringLiteral("second.jpg"), false, true, true}}};
+    return {kemu, tiku, config};
+}
+
 // Child mode: convert, and stop dead where the parent says.
 bank::ConversionStep g_dieAt;
 void dieHere(bank::ConversionStep step)
@@ -150,9 +205,12 @@ private slots:
     void earlierBackupKept();
     void killedMidConversion_data();
     void killedMidConversion();
+    void handMadeBankWithRepeatedIds_data();
+    void handMadeBankWithRepeatedIds();
     void importsASecondBank();
     void importRefusesUnusableFiles_data();
     void importRefusesUnusableFiles();
+    void importFromTheCommandLine_data();
     void importFromTheCommandLine();
 };
 
@@ -397,6 +455,70 @@ void TestAccessImport::killedMidConversion()
     QVERIFY(!messageTexts().contains(kConnectFailed));
 }
 
+void TestAccessImport::handMadeBankWithRepeatedIds_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("Jet 4") << int(jet::Format::Jet4);
+    QTest::newRow("Jet 3") << int(jet::Format::Jet3);
+}
+
+// Every row of a hand-made bank comes over: a repeated or missing ID is
+// renumbered after the largest kept one, and the settings are the first
+// config row. The subject whose name is too long is listed by name, in both
+// reports, beside the question filed under it.
+void TestAccessImport::handMadeBankWithRepeatedIds()
+{
+    QFETCH(int, format);
+    TestRun run(false);
+    QString error;
+    QVERIFY2(jet::write(run.dbPath(), jet::Format(format), handMadeBank(), &error), qPrintable(error));
+    const QString refusedList = QStringLiteral("科目 信息技术与通信工程学科，题目 信息01");
+    dialogs::setNextAnswers({dialogs::AnswerYes});
+    run.makeWindow().reset();
+    QCOMPARE(messageTexts(),
+             QStringList({kQuestion, QStringLiteral("转换执行情况：假\n已转换科目 3 个、题目 5 题；未能转换：") +
+                                         refusedList + QStringLiteral("\n原文件已保留为tiku.mdb.bak")}));
+    QCOMPARE(run.rows(QStringLiteral("select ID, name from kemu order by ID")),
+             QList<QStringList>({{QStringLiteral("1"), QStringLiteral("语文")},
+                                 {QStringLiteral("2"), QStringLiteral("英语")},
+                                 {QStringLiteral("3"), QStringLiteral("数学")}}));
+    const QString never = QStringLiteral("<NULL>");
+    QCOMPARE(run.rows(QStringLiteral("select ID, tihao, keyong, usetime from tiku order by ID")),
+             QList<QStringList>({{QStringLiteral("1"), QStringLiteral("语文01"), QStringLiteral("0"), never},
+                                 {QStringLiteral("2"), QStringLiteral("英语01"), QStringLiteral("0"), never},
+                                 {QStringLiteral("5"), QStringLiteral("数学02"), QStringLiteral("0"), never},
+                                 {QStringLiteral("6"), QStringLiteral("语文02"), QStringLiteral("1"),
+                                  QStringLiteral("2019年9月2日 08:30")},
+                                 {QStringLiteral("7"), QStringLiteral("数学01"), QStringLiteral("0"), never}}));
+    QCOMPARE(run.rows(QStringLiteral("select ID, imageaddr, chongfu from config")),
+             QList<QStringList>({{QStringLiteral("1"), QStringLiteral("first.jpg"), QStringLiteral("1")}}));
+
+    // Added to the converted bank, the same file finds all of it there.
+    const QString access = run.dbPath() + QStringLiteral(".bak");
+    const bank::AccessOutcome again = bank::importAccessBank(run.dbPath(), access);
+    QVERIFY(!bank::addedAnything(again));
+    QCOMPARE(
+        bank::importReport(again),
+        QStringLiteral("导入执行情况：假\n已添加科目 0 个、题目 0 题（同名科目 3 个、相同题目 5 题已有，未重复添加）"
+                       "；未能添加：") +
+            refusedList);
+    QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("5"));
+
+    // Added to another bank, every row comes over, in the file's order.
+    TestRun other;
+    QVERIFY(other.exec(QStringLiteral("insert into tiku (kemu, tihao, lujing) values ('语文', '语文01', 'a.jpg')")));
+    const bank::AccessOutcome added = bank::importAccessBank(other.dbPath(), access);
+    QVERIFY(bank::addedAnything(added));
+    QCOMPARE(bank::importReport(added),
+             QStringLiteral("导入执行情况：假\n已添加科目 3 个、题目 5 题；未能添加：") + refusedList);
+    QCOMPARE(other.rows(QStringLiteral("select tihao from tiku where ID > 1 order by ID")),
+             QList<QStringList>({{QStringLiteral("语文01")},
+                                 {QStringLiteral("语文02")},
+                                 {QStringLiteral("英语01")},
+                                 {QStringLiteral("数学01")},
+                                 {QStringLiteral("数学02")}}));
+}
+
 // 导入Access题库 adds the other bank's subjects (not those the bank already
 // has) and questions, refuses the rows the bank cannot hold, keeps the
 // settings, and shows the new subjects at once.
@@ -497,33 +619,95 @@ void TestAccessImport::importRefusesUnusableFiles()
     QCOMPARE(bytesOf(run.dbPath()), before);
 }
 
+void TestAccessImport::importFromTheCommandLine_data()
+{
+    // In args, DATA stands for the data folder and FIXTURES for the fixtures'.
+    QTest::addColumn<QStringList>("before"); // imported first
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("questions"); // in the bank afterwards
+    const QStringList none;
+    const QString bank4 = QStringLiteral("FIXTURES/bank4.mdb");
+    QTest::newRow("added") << none
+                           << QStringList({QStringLiteral("--data-dir"), QStringLiteral("DATA"),
+                                           QStringLiteral("--import-access"), bank4})
+                           << 0 << QStringLiteral("导入执行情况：真\n已添加科目 9 个、题目 300 题\n") << QString()
+                           << 300;
+    QTest::newRow("the same bank again")
+        << QStringList({bank4})
+        << QStringList({QStringLiteral("--data-dir=DATA"), QStringLiteral("--import-access=") + bank4}) << 1
+        << QString()
+        << QStringLiteral("tarvin：导入执行情况：真\n已添加科目 0 个、题目 0 题（同名科目 9 个、相同题目 300 题已有，"
+                          "未重复添加）\n")
+        << 300;
+    QTest::newRow("an empty bank") << none
+                                   << QStringList({QStringLiteral("--data-dir"), QStringLiteral("DATA"),
+                                                   QStringLiteral("--import-access"), QStringLiteral("DATA/empty.mdb")})
+                                   << 1 << QString()
+                                   << QStringLiteral("tarvin：导入执行情况：真\n已添加科目 0 个、题目 0 题\n") << 0;
+    QTest::newRow("not a bank")
+        << none
+        << QStringList({QStringLiteral("--data-dir=DATA"), QStringLiteral("--import-access=FIXTURES/notbank4.mdb")})
+        << 1 << QString()
+        << QStringLiteral("tarvin：该Access文件中没有题库（缺少kemu或tiku表）！\n没有导入任何题目。\n") << 0;
+    QTest::newRow("a stray word") << none
+                                  << QStringList({QStringLiteral("--data-dir"), QStringLiteral("DATA"),
+                                                  QStringLiteral("--import-access"), bank4, QStringLiteral("stray")})
+                                  << 2 << QString()
+                                  << QStringLiteral("tarvin：不认识“stray”。用 tarvin --help 查看用法。\n") << 0;
+    QTest::newRow("no file")
+        << none
+        << QStringList({QStringLiteral("--data-dir"), QStringLiteral("DATA"), QStringLiteral("--import-access")}) << 2
+        << QString()
+        << QStringLiteral("tarvin：选项 --import-access 后面要写Access题库文件。用 tarvin --help 查看用法。\n") << 0;
+}
+
 // --import-access: the same import without a window, into the data folder
-// given; the exit code tells a script what happened.
+// given, run as main() runs it; the exit code tells a script whether anything
+// was added, and the report goes to stdout only then.
 void TestAccessImport::importFromTheCommandLine()
 {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, questions);
     TestRun run;
-    const auto importing = [&](const QStringList& args) {
-        const launch::CommandLine line = launch::parse(args);
-        return line.action == launch::CommandLine::Action::Run ? launch::importWithoutWindow(line, run.runDir()) : 2;
+    QVERIFY(jet::write(run.runDir() + QStringLiteral("empty.mdb"), jet::Format::Jet4,
+                       {{QStringLiteral("kemu"), {{QStringLiteral("ID"), jet::Type::Long, 0, true}}, {}},
+                        {QStringLiteral("tiku"), {{QStringLiteral("ID"), jet::Type::Long, 0, true}}, {}}}));
+    const auto placed = [&](QString arg) {
+        return arg.replace(QStringLiteral("DATA"), QDir::cleanPath(run.runDir()))
+            .replace(QStringLiteral("FIXTURES"), QStringLiteral(ACCESS_FIXTURES_DIR));
     };
-    const QString data = QDir::cleanPath(run.runDir());
-    QCOMPARE(importing({QStringLiteral("--data-dir"), data, QStringLiteral("--import-access"),
-                        fixture(QStringLiteral("bank4.mdb"))}),
-             0);
-    QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("300"));
-    QCOMPARE(run.value(QStringLiteral("select count(*) from kemu")), QStringLiteral("9"));
-    QCOMPARE(importing({QStringLiteral("--data-dir=") + data,
-                        QStringLiteral("--import-access=") + fixture(QStringLiteral("notbank4.mdb"))}),
-             1);
-    QCOMPARE(
-        importing({QStringLiteral("--import-access"), fixture(QStringLiteral("bank4.mdb")), QStringLiteral("stray")}),
-        2);
-    QCOMPARE(launch::parse({QStringLiteral("--import-access")}).action, launch::CommandLine::Action::Error);
-    QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QStringLiteral("300"));
+    for (const QString& file : before)
+        QVERIFY(bank::addedAnything(bank::importAccessBank(run.dbPath(), placed(file))));
+    QStringList arguments{QStringLiteral("--as-tarvin")};
+    for (const QString& arg : args)
+        arguments << placed(arg);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), out);
+    // Qt may add a warning of its own on a machine set up oddly.
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(err.isEmpty() ? !errors.contains(QStringLiteral("tarvin：")) : errors.contains(err), qPrintable(errors));
+    QCOMPARE(child.exitCode(), exitCode);
+    QCOMPARE(run.value(QStringLiteral("select count(*) from tiku")), QString::number(questions));
 }
 
 int main(int argc, char* argv[])
 {
+    // Child mode: the program's own start without a window, as main() has it.
+    if (argc >= 2 && qstrcmp(argv[1], "--as-tarvin") == 0) {
+        argv[1] = argv[0];
+        return launch::answerWithoutWindow(argc - 1, argv + 1).value_or(3);
+    }
     if (argc == 4 && qstrcmp(argv[1], "--convert-and-die") == 0) {
         QCoreApplication app(argc, argv);
         const int step = QByteArray(argv[2]).toInt();

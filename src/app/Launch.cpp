@@ -176,7 +176,9 @@ int importWithoutWindow(const CommandLine& line, const QString& exeDir)
     const bank::AccessOutcome outcome =
         bank::importAccessBank(dbPath, QDir::current().absoluteFilePath(line.importAccess));
     const QString report = bank::importReport(outcome);
-    if (!outcome.written) {
+    // Nothing added (an empty bank, or one imported before) exits as a
+    // failure does, its report on stderr, so that a script notices.
+    if (!bank::addedAnything(outcome)) {
         complain(report);
         return 1;
     }

@@ -29,8 +29,8 @@ CommandLine parse(const QStringList& args);
 std::optional<int> answerWithoutWindow(int argc, char* argv[]);
 
 // --import-access: adds the Access bank to the data folder's bank and
-// reports on the terminal. The exit code: 0 added, 1 nothing added, 2 a
-// stray word.
+// reports on the terminal: on stdout when something was added, on stderr
+// otherwise. The exit code: 0 added, 1 nothing added, 2 a stray word.
 int importWithoutWindow(const CommandLine& line, const QString& exeDir);
 
 // After the QApplication (Qt has taken its own options out of arguments):

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
+
 namespace bank {
 
 namespace {
@@ -47,6 +50,8 @@ QString literal(const QVariant& value)
 {
     if (value.isNull())
         return QStringLiteral("NULL");
+    if (value.typeId() == QMetaType::LongLong)
+        return QString::number(value.toLongLong());
     if (value.typeId() == QMetaType::QDateTime)
         return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                QLatin1Char('\'');
@@ -99,14 +104,37 @@ QString questionTuple(const QVariant& id, const accessdb::Question& q)
 const QString kSubjectHead = QStringLiteral("INSERT INTO kemu (ID,name,createtime) VALUES ");
 const QString kQuestionHead = QStringLiteral("INSERT INTO tiku (ID,kemu,tihao,tihaoid,lujing,keyong,usetime) VALUES ");
 
-// Keeps a row's id unless another row took it already; a repeated or missing
-// id gets a new one from the engine.
-QVariant keptId(const QVariant& id, QSet<qint64>& used)
+// The IDs the rows are written with, in order: each row keeps its own unless
+// an earlier row took it or it has none, and those get new ones after the
+// largest kept. All are settled before the insert: left to the engine, a new
+// ID is one past the largest so far, which a later row may keep.
+template <typename Row> QList<qint64> settledIds(const QList<const Row*>& rows)
 {
-    if (id.isNull() || id.toLongLong() <= 0 || used.contains(id.toLongLong()))
-        return {};
-    used.insert(id.toLongLong());
-    return id;
+    QList<qint64> ids(rows.size(), 0);
+    QSet<qint64> used;
+    qint64 largest = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant& id = rows[i]->id;
+        if (id.isNull() || id.toLongLong() <= 0 || used.contains(id.toLongLong()))
+            continue;
+        ids[i] = id.toLongLong();
+        used.insert(ids[i]);
+        largest = std::max(largest, ids[i]);
+    }
+    qint64 next = largest < std::numeric_limits<qint64>::max() ? largest + 1 : 1;
+    for (qint64& id : ids) {
+        if (id != 0)
+            continue;
+        while (used.contains(next))
+            ++next;
+        id = next++;
+    }
+    return ids;
+}
+
+QString subjectName(const accessdb::Subject& s)
+{
+    return s.name.toString();
 }
 
 // Writes the bank into the open, empty database of the template.
@@ -115,29 +143,39 @@ bool writeConverted(db::DbConnection& connection, const accessdb::Bank& bank, Ac
     db::DbTransaction transaction(connection);
     if (!transaction.isActive())
         return false;
-    QStringList tuples;
-    QSet<qint64> ids;
+    QList<const accessdb::Subject*> subjects;
     for (const accessdb::Subject& s : bank.subjects) {
         if (fits(s.name, kShortText))
-            tuples.append(subjectTuple(keptId(s.id, ids), s));
+            subjects.append(&s);
+        else
+            outcome.refusedSubjects.append(subjectName(s));
     }
+    QList<const accessdb::Question*> questions;
+    for (const accessdb::Question& q : bank.questions) {
+        if (questionFits(q))
+            questions.append(&q);
+        else
+            outcome.refused.append(q.tihao.toString());
+    }
+
+    QStringList tuples;
+    const QList<qint64> subjectIds = settledIds(subjects);
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        tuples.append(subjectTuple(subjectIds[i], *subjects[i]));
     if (!insertRows(connection, kSubjectHead, tuples))
         return false;
     outcome.subjects = int(tuples.size());
 
     tuples.clear();
-    ids.clear();
-    for (const accessdb::Question& q : bank.questions) {
-        if (questionFits(q))
-            tuples.append(questionTuple(keptId(q.id, ids), q));
-        else
-            outcome.refused.append(q.tihao.toString());
-    }
+    const QList<qint64> questionIds = settledIds(questions);
+    for (qsizetype i = 0; i < questions.size(); ++i)
+        tuples.append(questionTuple(questionIds[i], *questions[i]));
     if (!insertRows(connection, kQuestionHead, tuples))
         return false;
     outcome.questions = int(tuples.size());
 
-    // A file whose config has no row keeps the blank database's settings.
+    // The settings take the file's first config row, whatever its ID; a file
+    // whose config has no row keeps the blank database's settings.
     if (const auto& s = bank.settings) {
         const QVariant imageaddr = fits(s->imageaddr, kLongText) ? s->imageaddr : QVariant(QString());
         if (!connection.executeSql(QStringLiteral("UPDATE config SET useimage=") + truth(s->useimage) +
@@ -170,12 +208,24 @@ bool clearBackupName(const QString& backup, const QByteArray& bytes)
     return false;
 }
 
-QString namedRefusals(const QStringList& refused)
+// The list after "未能添加：": the questions' labels as before; refused
+// subjects, when there are any, come first and each part says what it names.
+QString namedRefusals(const AccessOutcome& outcome)
 {
-    QStringList names;
-    for (const QString& label : refused)
-        names.append(label.isEmpty() ? QStringLiteral("（无题号）") : label);
-    return text::namedFew(names, QStringLiteral("题"));
+    QStringList labels;
+    for (const QString& label : outcome.refused)
+        labels.append(label.isEmpty() ? QStringLiteral("（无题号）") : label);
+    if (outcome.refusedSubjects.isEmpty())
+        return text::namedFew(labels, QStringLiteral("题"));
+    QString list = QStringLiteral("科目 ") + text::namedFew(outcome.refusedSubjects, QStringLiteral("个"));
+    if (!labels.isEmpty())
+        list += QStringLiteral("，题目 ") + text::namedFew(labels, QStringLiteral("题"));
+    return list;
+}
+
+bool refusedAny(const AccessOutcome& outcome)
+{
+    return !outcome.refused.isEmpty() || !outcome.refusedSubjects.isEmpty();
 }
 
 QString readFailureText(accessdb::ReadStatus status)
@@ -283,6 +333,7 @@ AccessOutcome importAccessBank(const QString& dbPath, const QString& accessPath)
     if (!connection.connectAccess(dbPath))
         return outcome;
     QSet<QString> names;
+    QSet<QStringList> known;
     {
         db::DbRecordset rs;
         rs.bind(&connection);
@@ -292,14 +343,24 @@ AccessOutcome importAccessBank(const QString& dbPath, const QString& accessPath)
             rs.readText(QStringLiteral("name"), name);
             names.insert(name);
         }
+        if (!rs.open(QStringLiteral("select kemu, tihao, lujing from tiku"), db::DbRecordset::Query))
+            return outcome;
+        for (QString kemu, tihao, lujing; !rs.isEof(); rs.moveNext()) {
+            rs.readText(QStringLiteral("kemu"), kemu);
+            rs.readText(QStringLiteral("tihao"), tihao);
+            rs.readText(QStringLiteral("lujing"), lujing);
+            known.insert({kemu, tihao, lujing});
+        }
     }
 
     AccessOutcome added;
     QStringList subjects;
     for (const accessdb::Subject& s : bank.subjects) {
-        const QString name = s.name.toString();
-        if (!fits(s.name, kShortText))
+        const QString name = subjectName(s);
+        if (!fits(s.name, kShortText)) {
+            added.refusedSubjects.append(name);
             continue;
+        }
         if (names.contains(name)) {
             ++added.knownSubjects;
             continue;
@@ -307,12 +368,16 @@ AccessOutcome importAccessBank(const QString& dbPath, const QString& accessPath)
         names.insert(name);
         subjects.append(subjectTuple(QVariant(), s));
     }
+    // Only what the bank held before counts as known: rows repeated within
+    // the file come over as they are, as the conversion brings them.
     QStringList questions;
     for (const accessdb::Question& q : bank.questions) {
-        if (questionFits(q))
-            questions.append(questionTuple(QVariant(), q));
-        else
+        if (!questionFits(q))
             added.refused.append(q.tihao.toString());
+        else if (known.contains({q.kemu.toString(), q.tihao.toString(), q.lujing.toString()}))
+            ++added.knownQuestions;
+        else
+            questions.append(questionTuple(QVariant(), q));
     }
 
     db::DbTransaction transaction(connection);
@@ -331,10 +396,10 @@ QString conversionReport(const AccessOutcome& outcome)
         return readFailureText(outcome.read) + QStringLiteral("\n题库未转换，原文件未做任何更改。");
     if (!outcome.written)
         return QStringLiteral("无法在数据文件夹中写入新题库！\n题库未转换，原文件未做任何更改。");
-    QString report = QStringLiteral("转换执行情况：") + text::truthText(outcome.refused.isEmpty()) + QLatin1Char('\n') +
+    QString report = QStringLiteral("转换执行情况：") + text::truthText(!refusedAny(outcome)) + QLatin1Char('\n') +
                      countsText(QStringLiteral("已转换"), outcome);
-    if (!outcome.refused.isEmpty())
-        report += QStringLiteral("；未能转换：") + namedRefusals(outcome.refused);
+    if (refusedAny(outcome))
+        report += QStringLiteral("；未能转换：") + namedRefusals(outcome);
     return report + QStringLiteral("\n原文件已保留为") + QFileInfo(outcome.backupPath).fileName();
 }
 
@@ -344,14 +409,23 @@ QString importReport(const AccessOutcome& outcome)
         return readFailureText(outcome.read) + QStringLiteral("\n没有导入任何题目。");
     if (!outcome.written)
         return QStringLiteral("题库写入失败！\n没有导入任何题目。");
-    QString report = QStringLiteral("导入执行情况：") + text::truthText(outcome.refused.isEmpty()) + QLatin1Char('\n') +
+    QString report = QStringLiteral("导入执行情况：") + text::truthText(!refusedAny(outcome)) + QLatin1Char('\n') +
                      countsText(QStringLiteral("已添加"), outcome);
+    QStringList known;
     if (outcome.knownSubjects > 0)
-        report += QStringLiteral("（同名科目 ") + text::decimalText(outcome.knownSubjects) +
-                  QStringLiteral(" 个已有，未重复添加）");
-    if (!outcome.refused.isEmpty())
-        report += QStringLiteral("；未能添加：") + namedRefusals(outcome.refused);
+        known << QStringLiteral("同名科目 ") + text::decimalText(outcome.knownSubjects) + QStringLiteral(" 个");
+    if (outcome.knownQuestions > 0)
+        known << QStringLiteral("相同题目 ") + text::decimalText(outcome.knownQuestions) + QStringLiteral(" 题");
+    if (!known.isEmpty())
+        report += QStringLiteral("（") + known.join(QStringLiteral("、")) + QStringLiteral("已有，未重复添加）");
+    if (refusedAny(outcome))
+        report += QStringLiteral("；未能添加：") + namedRefusals(outcome);
     return report;
+}
+
+bool addedAnything(const AccessOutcome& outcome)
+{
+    return outcome.written && (outcome.subjects > 0 || outcome.questions > 0);
 }
 
 } // namespace bank

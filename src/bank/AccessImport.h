@@ -12,13 +12,15 @@ namespace bank {
 
 struct AccessOutcome {
     accessdb::ReadStatus read = accessdb::ReadStatus::Ok;
-    bool written = false;  // the converted database is in place, or the rows are in
-    int subjects = 0;      // added
-    int knownSubjects = 0; // adding: already in the bank under that name, not added again
-    int questions = 0;     // added
-    QStringList refused;   // labels of the questions that do not fit the bank, in order
-    bool settings = false; // converting: the settings came from the file's config row
-    QString backupPath;    // converting: where the Access file is kept now
+    bool written = false;        // the converted database is in place, or the rows are in
+    int subjects = 0;            // added
+    int knownSubjects = 0;       // adding: already in the bank under that name, not added again
+    int questions = 0;           // added
+    int knownQuestions = 0;      // adding: already in the bank (same subject, label and picture)
+    QStringList refusedSubjects; // names of the subjects that do not fit the bank, in order
+    QStringList refused;         // labels of the questions that do not fit the bank, in order
+    bool settings = false;       // converting: the settings came from the file's config row
+    QString backupPath;          // converting: where the Access file is kept now
 };
 
 // The question asked at start-up when tiku.mdb is an Access file.
@@ -28,17 +30,21 @@ QString conversionQuestion();
 // the Access file as dbPath + ".bak" and puts the new one in its place. At
 // every moment either the Access file is at dbPath or the converted database
 // is, with the backup beside it. Nothing is written when the file cannot be
-// read whole.
+// read whole. Rows keep their IDs; a repeated or missing one is renumbered
+// after the largest kept.
 AccessOutcome convertAccessBank(const QString& dbPath);
 // Removes what an interrupted conversion of dbPath left beside it.
 void removeConversionLeftovers(const QString& dbPath);
 
-// Adds the subjects (those whose name the bank lacks) and the questions of the
-// Access file to the database at dbPath, in one transaction; settings stay.
+// Adds the subjects (those whose name the bank lacks) and the questions (those
+// the bank lacks) of the Access file to the database at dbPath, in one
+// transaction, with new IDs; settings stay.
 AccessOutcome importAccessBank(const QString& dbPath, const QString& accessPath);
 
 QString conversionReport(const AccessOutcome& outcome);
 QString importReport(const AccessOutcome& outcome);
+// The import added at least one subject or question.
+bool addedAnything(const AccessOutcome& outcome);
 
 // Test seam: called as a conversion passes each step.
 enum class ConversionStep { TemplateWritten, RowsWritten, Committed, BackupWritten, Replaced };
