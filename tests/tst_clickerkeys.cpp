@@ -36,6 +36,11 @@ void row(const char* name, KeyWindow window, Qt::Key key, Qt::KeyboardModifiers 
 {
     QTest::newRow(name) << window << int(key) << modifiers << held << action;
 }
+
+void heldRow(const char* name, const char* events, const char* verdicts)
+{
+    QTest::newRow(name) << QString::fromLatin1(events) << QString::fromLatin1(verdicts);
+}
 } // namespace
 
 class TestClickerKeys : public QObject {
@@ -138,26 +143,26 @@ void TestClickerKeys::heldKeys_data()
     // keyboard going to another program. One letter a press: New or Held.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
-    QTest::newRow("tap") << "P1000 R1010" << "N";
+    heldRow("tap", "P1000 R1010", "N");
     // X11: the server repeats with release+press pairs of one time, which Qt
     // flags now and then.
-    QTest::newRow("server repeats") << "P1000 R1660 P1660 R1700 P1700 R1740 P1740 R1750" << "NHHH";
-    QTest::newRow("server repeats, some flagged") << "P1000 R1660* P1660* R1700 P1700 R1705" << "NHH";
-    QTest::newRow("server repeats a few ms apart") << "P1000 R1660 P1661 R1700 P1709 R1750" << "NHH";
+    heldRow("server repeats", "P1000 R1660 P1660 R1700 P1700 R1740 P1740 R1750", "NHHH");
+    heldRow("server repeats, some flagged", "P1000 R1660* P1660* R1700 P1700 R1705", "NHH");
+    heldRow("server repeats a few ms apart", "P1000 R1660 P1661 R1700 P1709 R1750", "NHH");
     // Windows: flagged presses, no releases.
-    QTest::newRow("flagged presses") << "P1000 P1500* P1533* R1600" << "NHH";
-    QTest::newRow("presses half a second apart") << "P1000 R1010 P1500 R1510" << "NN";
-    QTest::newRow("a quick second press") << "P1000 R1050 P1080 R1090" << "NN";
-    QTest::newRow("no release since the press") << "P1000 P2000 R2010 P2500" << "NHN";
+    heldRow("flagged presses", "P1000 P1500* P1533* R1600", "NHH");
+    heldRow("presses half a second apart", "P1000 R1010 P1500 R1510", "NN");
+    heldRow("a quick second press", "P1000 R1050 P1080 R1090", "NN");
+    heldRow("no release since the press", "P1000 P2000 R2010 P2500", "NHN");
     // A release made in another program is never seen; a key held all the
     // while comes back as the server's pairs.
-    QTest::newRow("released in another program") << "P1000 X P5000" << "NN";
-    QTest::newRow("held across another program") << "P1000 X R1700 P1700 R1740 P1740" << "NHH";
+    heldRow("released in another program", "P1000 X P5000", "NN");
+    heldRow("held across another program", "P1000 X R1700 P1700 R1740 P1740", "NHH");
     // Synthesized events carry no time: their flag and releases decide.
-    QTest::newRow("times unknown") << "P0 R0 P0 P0* R0 P0" << "NNHN";
+    heldRow("times unknown", "P0 R0 P0 P0* R0 P0", "NNHN");
     // X11 times are 32-bit and wrap after 49 days.
-    QTest::newRow("server time wraps") << "P4294967000 R4294967290 P2 R40" << "NH";
-    QTest::newRow("keys apart") << "P1000 p1005 R1660 P1660 r1670 p2000 R2000" << "NNHN";
+    heldRow("server time wraps", "P4294967000 R4294967290 P2 R40", "NH");
+    heldRow("keys apart", "P1000 p1005 R1660 P1660 r1670 p2000 R2000", "NNHN");
 }
 
 void TestClickerKeys::heldKeys()
