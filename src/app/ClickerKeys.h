@@ -29,7 +29,8 @@ enum class KeyAction {
 // held: the press continues a key held down (see HeldKeys), which the Draw
 // page must not take as a further step.
 KeyAction keyAction(KeyWindow window, const QKeyEvent& event, bool held);
-// Where a held key may repeat its action, the event's own repeat flag will do.
+// For the windows where a held key may repeat its action, the event's own
+// repeat flag will do.
 KeyAction keyAction(KeyWindow window, const QKeyEvent& event);
 
 } // namespace clicker

@@ -102,11 +102,13 @@ void DrawPage::enter()
 bool DrawPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
     // A key comes to its window, then to the focused widget and, while
     // ignored, on to that widget's parents. The window's turn is skipped, so
     // the widget's counts the press; the parents' find the key down already.
     auto* target = qobject_cast<QWidget*>(watched);
-    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !target)
+    if (!target)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyRelease) {
