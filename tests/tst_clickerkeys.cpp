@@ -1,7 +1,9 @@
 // The clicker key table: what each key does in each kind of window, with the
-// keypad, the other modifiers and a held key's repeats. The windows' tests
-// check that each action reaches its handler.
+// keypad, the other modifiers and a held key's repeats; and how a held key's
+// repeats are told from new presses. The windows' tests check that each
+// action reaches its handler.
 #include "app/ClickerKeys.h"
+#include "app/HeldKeys.h"
 
 #include <QKeyEvent>
 #include <QtTest>
@@ -30,9 +32,14 @@ constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 constexpr Qt::KeyboardModifiers kMeta = Qt::MetaModifier;
 
 void row(const char* name, KeyWindow window, Qt::Key key, Qt::KeyboardModifiers modifiers, KeyAction action,
-         bool repeat = false)
+         bool held = false)
 {
-    QTest::newRow(name) << window << int(key) << modifiers << repeat << action;
+    QTest::newRow(name) << window << int(key) << modifiers << held << action;
+}
+
+void heldRow(const char* name, const char* events, const char* verdicts)
+{
+    QTest::newRow(name) << QString::fromLatin1(events) << QString::fromLatin1(verdicts);
 }
 } // namespace
 
@@ -41,6 +48,8 @@ class TestClickerKeys : public QObject {
 private slots:
     void keyAction_data();
     void keyAction();
+    void heldKeys_data();
+    void heldKeys();
 };
 
 void TestClickerKeys::keyAction_data()
@@ -48,7 +57,7 @@ void TestClickerKeys::keyAction_data()
     QTest::addColumn<KeyWindow>("window");
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<bool>("repeat"); // an auto-repeat of a held key
+    QTest::addColumn<bool>("held"); // the press continues a held key
     QTest::addColumn<KeyAction>("action");
 
     const KeyWindow draw = KeyWindow::DrawPage;
@@ -118,10 +127,64 @@ void TestClickerKeys::keyAction()
     QFETCH(KeyWindow, window);
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(bool, repeat);
+    QFETCH(bool, held);
     QFETCH(KeyAction, action);
-    const QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeat);
-    QCOMPARE(clicker::keyAction(window, event), action);
+    const QKeyEvent unflagged(QEvent::KeyPress, key, modifiers, QString());
+    QCOMPARE(clicker::keyAction(window, unflagged, held), action);
+    // Without a verdict on holding, the event's own repeat flag gives it.
+    const QKeyEvent flagged(QEvent::KeyPress, key, modifiers, QString(), held);
+    QCOMPARE(clicker::keyAction(window, flagged), action);
+}
+
+void TestClickerKeys::heldKeys_data()
+{
+    // Events of PageDown, and of Space in lower case: P1000 is a press at
+    // 1000 ms, R a release, a star the event's repeat flag; X is the
+    // keyboard going to another program. One letter a press: New or Held.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("verdicts");
+    heldRow("tap", "P1000 R1010", "N");
+    // X11: the server repeats with release+press pairs of one time, which Qt
+    // flags now and then.
+    heldRow("server repeats", "P1000 R1660 P1660 R1700 P1700 R1740 P1740 R1750", "NHHH");
+    heldRow("server repeats, some flagged", "P1000 R1660* P1660* R1700 P1700 R1705", "NHH");
+    heldRow("server repeats a few ms apart", "P1000 R1660 P1661 R1700 P1709 R1750", "NHH");
+    // Windows: flagged presses, no releases.
+    heldRow("flagged presses", "P1000 P1500* P1533* R1600", "NHH");
+    heldRow("presses half a second apart", "P1000 R1010 P1500 R1510", "NN");
+    heldRow("a quick second press", "P1000 R1050 P1080 R1090", "NN");
+    heldRow("no release since the press", "P1000 P2000 R2010 P2500", "NHN");
+    // A release made in another program is never seen; a key held all the
+    // while comes back as the server's pairs.
+    heldRow("released in another program", "P1000 X P5000", "NN");
+    heldRow("held across another program", "P1000 X R1700 P1700 R1740 P1740", "NHH");
+    // Synthesized events carry no time: their flag and releases decide.
+    heldRow("times unknown", "P0 R0 P0 P0* R0 P0", "NNHN");
+    // X11 times are 32-bit and wrap after 49 days.
+    heldRow("server time wraps", "P4294967000 R4294967290 P2 R40", "NH");
+    heldRow("keys apart", "P1000 p1005 R1660 P1660 r1670 p2000 R2000", "NNHN");
+}
+
+void TestClickerKeys::heldKeys()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, verdicts);
+    clicker::HeldKeys keys;
+    QString seen;
+    for (const QString& event : events.split(u' ')) {
+        if (event == QLatin1String("X")) {
+            keys.forgetAll();
+            continue;
+        }
+        const int key = event[0].isUpper() ? Qt::Key_PageDown : Qt::Key_Space;
+        const bool flagged = event.endsWith(u'*');
+        const quint64 time = event.mid(1, event.size() - 1 - int(flagged)).toULongLong();
+        if (event[0].toUpper() == u'P')
+            seen += keys.press(key, time, flagged) ? u'N' : u'H';
+        else
+            keys.release(key, time);
+    }
+    QCOMPARE(seen, verdicts);
 }
 
 QTEST_GUILESS_MAIN(TestClickerKeys)

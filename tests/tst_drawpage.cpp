@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -118,6 +119,8 @@ private slots:
     void clickerKeyTakesTheNextStep();
     void keysThatTakeNoStep_data();
     void keysThatTakeNoStep();
+    void heldKeyTakesOneStep_data();
+    void heldKeyTakesOneStep();
 };
 
 void TestDrawPage::countLine_data()
@@ -651,6 +654,90 @@ void TestDrawPage::keysThatTakeNoStep()
     QCOMPARE(f.start()->isEnabled(), startOn);
     QCOMPARE(f.subjects()->currentText(), subject);
     QCOMPARE(f.usedRows(), used);
+}
+
+namespace {
+void sendPageDown(QWidget* to, QEvent::Type type, quint64 time, bool flagged = false)
+{
+    QKeyEvent event(type, Qt::Key_PageDown, Qt::NoModifier, QString(), flagged);
+    event.setTimestamp(time);
+    QApplication::sendEvent(to, &event);
+}
+} // namespace
+
+void TestDrawPage::heldKeyTakesOneStep_data()
+{
+    QTest::addColumn<QString>("pressedOn"); // what the held key's first press went to
+    QTest::addColumn<bool>("flagged");      // repeats as Qt flags them, or as X11 sends them
+    QTest::addColumn<int>("drawsHeld");     // 开始抽题 and 查看题目 clicked while held
+    QTest::addColumn<int>("viewsHeld");
+    QTest::addColumn<int>("drawsAfter"); // … and once more after one further press
+    QTest::addColumn<int>("viewsAfter");
+    // The X server repeats a held key as release+press pairs with one time,
+    // which Qt mostly leaves unflagged.
+    QTest::newRow("server's repeats") << QStringLiteral("page") << false << 1 << 0 << 1 << 1;
+    QTest::newRow("flagged repeats") << QStringLiteral("page") << true << 1 << 0 << 1 << 1;
+    // The press that closed the background picture neither draws nor lets
+    // its repeats draw.
+    QTest::newRow("held on from the background") << QStringLiteral("background") << false << 0 << 0 << 1 << 0;
+}
+
+void TestDrawPage::heldKeyTakesOneStep()
+{
+    QFETCH(QString, pressedOn);
+    QFETCH(bool, flagged);
+    QFETCH(int, drawsHeld);
+    QFETCH(int, viewsHeld);
+    QFETCH(int, drawsAfter);
+    QFETCH(int, viewsAfter);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.enterPage();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.subjects()->setFocus();
+    f.fixSeed();
+    QSignalSpy draws(f.start(), &QPushButton::clicked);
+    QSignalSpy views(f.view(), &QPushButton::clicked);
+    QTimer closer; // every viewer that opens is closed, not waited on
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [] {
+        if (auto* viewer = qobject_cast<ViewerWindow*>(QApplication::activeModalWidget()))
+            viewer->reject();
+    });
+    closer.start();
+
+    // The first press; the draw it starts has ended when it returns.
+    if (pressedOn == QLatin1String("background")) {
+        bool closed = false;
+        QTimer::singleShot(0, this, [&closed] {
+            QWidget* background = QApplication::activeModalWidget();
+            QVERIFY(background && background->objectName() == QLatin1String("BackgroundWindow"));
+            sendPageDown(background, QEvent::KeyPress, 1000);
+            closed = !background->isVisible();
+        });
+        QTest::mouseClick(f.page()->backgroundButton(), Qt::LeftButton);
+        QVERIFY(closed);
+    } else {
+        sendPageDown(f.subjects(), QEvent::KeyPress, 1000);
+    }
+    // Held for three seconds, a repeat each 40 ms after the first 660.
+    for (quint64 time = 1660; time < 4000; time += 40) {
+        if (!flagged)
+            sendPageDown(f.subjects(), QEvent::KeyRelease, time);
+        sendPageDown(f.subjects(), QEvent::KeyPress, time, flagged);
+    }
+    sendPageDown(f.subjects(), QEvent::KeyRelease, 4005);
+    QCOMPARE(draws.size(), drawsHeld);
+    QCOMPARE(views.size(), viewsHeld);
+    QVERIFY(!f.page()->isDrawing());
+
+    sendPageDown(f.subjects(), QEvent::KeyPress, 4500);
+    sendPageDown(f.subjects(), QEvent::KeyRelease, 4510);
+    QCOMPARE(draws.size(), drawsAfter);
+    QCOMPARE(views.size(), viewsAfter);
+    QCOMPARE(f.subjects()->currentText(), QStringLiteral("语文"));
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -26,7 +26,7 @@ bool isBack(int key)
 }
 } // namespace
 
-KeyAction keyAction(KeyWindow window, const QKeyEvent& event)
+KeyAction keyAction(KeyWindow window, const QKeyEvent& event, bool held)
 {
     const int key = event.key();
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -45,7 +45,7 @@ KeyAction keyAction(KeyWindow window, const QKeyEvent& event)
             return KeyAction::None;
         // A held key repeats: one press must not both draw and open the
         // question the draw picked.
-        return event.isAutoRepeat() ? KeyAction::Swallow : KeyAction::NextStep;
+        return held ? KeyAction::Swallow : KeyAction::NextStep;
     case KeyWindow::Viewer:
         if (isBack(key) || key == Qt::Key_Escape)
             return KeyAction::Close;
@@ -67,6 +67,11 @@ KeyAction keyAction(KeyWindow window, const QKeyEvent& event)
         return KeyAction::None;
     }
     return KeyAction::None;
+}
+
+KeyAction keyAction(KeyWindow window, const QKeyEvent& event)
+{
+    return keyAction(window, event, event.isAutoRepeat());
 }
 
 } // namespace clicker

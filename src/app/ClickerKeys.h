@@ -26,6 +26,11 @@ enum class KeyAction {
 
 // The keypad flag is ignored. Of the other modifiers only Shift, and only on
 // F5, keeps a key a clicker key; anything with Ctrl, Alt or Meta is None.
+// held: the press continues a key held down (see HeldKeys), which the Draw
+// page must not take as a further step.
+KeyAction keyAction(KeyWindow window, const QKeyEvent& event, bool held);
+// For the windows where a held key may repeat its action, the event's own
+// repeat flag will do.
 KeyAction keyAction(KeyWindow window, const QKeyEvent& event);
 
 } // namespace clicker

@@ -80,6 +80,11 @@ DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m
     // The clicker's keys are taken before the focused control sees them: the
     // subject list would otherwise change subject on PageDown.
     qApp->installEventFilter(this);
+    // Keys released in another program are never seen here.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            m_heldKeys.forgetAll();
+    });
 }
 
 void DrawPage::enter()
@@ -96,15 +101,29 @@ void DrawPage::enter()
 
 bool DrawPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !isVisible())
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
+    // A key comes to its window, then to the focused widget and, while
+    // ignored, on to that widget's parents. The window's turn is skipped, so
+    // the widget's counts the press; the parents' find the key down already.
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        m_heldKeys.release(key->key(), key->timestamp());
+        return QWidget::eventFilter(watched, event);
+    }
+    // Recorded first, in every window: a step runs the draw's pauses or the
+    // viewer inside this call, and the key's repeats and release come there.
+    const bool held = !m_heldKeys.press(key->key(), key->timestamp(), key->isAutoRepeat());
     // Keys for this window only, and none while a box, the viewer or the
     // subject list's popup is open: those keep their own keys.
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != window() || QApplication::activeModalWidget() ||
+    if (!isVisible() || target->window() != window() || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return QWidget::eventFilter(watched, event);
-    switch (clicker::keyAction(clicker::KeyWindow::DrawPage, *static_cast<QKeyEvent*>(event))) {
+    switch (clicker::keyAction(clicker::KeyWindow::DrawPage, *key, held)) {
     case clicker::KeyAction::NextStep:
         takeNextStep();
         return true;

@@ -4,6 +4,7 @@
 // so Restore and a subject change can run inside it. A clicker's "on" key
 // takes the next step, whichever control of the page has the focus.
 
+#include "app/HeldKeys.h"
 #include "draw/DrawPool.h"
 #include "draw/PicturePrefetch.h"
 
@@ -76,4 +77,8 @@ private:
 
     picture::Prefetcher m_prefetcher;
     picture::PendingPicture m_prefetch;
+
+    // Fed every key of the program, whichever window has it: a key held on
+    // from the viewer or the background picture is still the same press.
+    clicker::HeldKeys m_heldKeys;
 };

@@ -1,11 +1,13 @@
 // Draw a question with real clicks, view it full screen, try the windowed
 // layout, close the viewer with Esc, and find the question marked used in
-// the database file. Then the same with a presentation clicker's keys alone.
+// the database file. Then the same with a presentation clicker's keys alone,
+// and with its key held down while the X server repeats it.
 #include "E2eDriver.h"
 
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -15,6 +17,7 @@ class E2eDraw : public QObject {
 private slots:
     void drawViewAndClose();
     void drawViewAndCloseWithClickerKeys();
+    void heldClickerKeyDrawsOnce();
 };
 
 namespace {
@@ -110,6 +113,37 @@ void E2eDraw::drawViewAndCloseWithClickerKeys()
     const QList<QStringList> used = app.rows(QStringLiteral("select ID, usetime from tiku where keyong"));
     QCOMPARE(used.size(), 1);
     QVERIFY(used[0][1].contains(QStringLiteral("年")));
+
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY2(app.waitForExit(), "the program did not end");
+}
+
+void E2eDraw::heldClickerKeyDrawsOnce()
+{
+    E2eApp app;
+    QVERIFY2(app.start(), "the window titled vurozo did not appear");
+    QVERIFY(addQuestions(app));
+    // The server's own repeats, as on a classroom PC; Qt flags only a few.
+    QProcess xset;
+    xset.start(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")});
+    QVERIFY2(xset.waitForFinished(10000) && xset.exitStatus() == QProcess::NormalExit && xset.exitCode() == 0,
+             "xset (x11-xserver-utils) did not turn on the keys' repeat");
+
+    app.click(QPoint(1 + 408 + 100, 37 + 145 + 40)); // 抽题管理
+    E2eApp::xdotool({QStringLiteral("keydown"), QStringLiteral("Next")});
+    E2eApp::settle(3500);
+    E2eApp::xdotool({QStringLiteral("keyup"), QStringLiteral("Next")});
+    E2eApp::settle(1500); // the draw began with the press: thirty frames and the pulse
+    // The viewer, once opened, stays until closed: none now means none came.
+    QVERIFY2(app.waitForWindow(kViewerTitle, 500).isEmpty(), "holding PageDown opened the question");
+    QVERIFY(app.rows(QStringLiteral("select ID from tiku where keyong")).isEmpty());
+
+    // Had the held key not drawn, this press would draw, not show.
+    app.key(QStringLiteral("Page_Down"));
+    QVERIFY2(!app.waitForWindow(kViewerTitle).isEmpty(), "one press after the held key did not show the question");
+    app.key(QStringLiteral("Page_Up"));
+    QVERIFY2(app.waitForWindowGone(kViewerTitle), "PageUp did not close the viewer");
+    QCOMPARE(app.rows(QStringLiteral("select ID from tiku where keyong")).size(), 1);
 
     app.click(QPoint(990 + 8, 10 + 8)); // ×
     QVERIFY2(app.waitForExit(), "the program did not end");
