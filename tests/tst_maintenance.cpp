@@ -160,9 +160,10 @@ void TestMaintenance::resetBank()
         QVERIFY(backupFiles(run).isEmpty());
         return;
     }
-    compareMessages({question,
-                     {QStringLiteral("初始化成功！") + kBackedUpTo + QDir::toNativeSeparators(backupPath(run, kFirstCopy)),
-                      QStringLiteral("信息："), dialogs::StyleInfo}});
+    compareMessages(
+        {question,
+         {QStringLiteral("初始化成功！") + kBackedUpTo + QDir::toNativeSeparators(backupPath(run, kFirstCopy)),
+          QStringLiteral("信息："), dialogs::StyleInfo}});
     // Every question available with an empty time, the never-drawn one too.
     QCOMPARE(bankState(run), QList<QStringList>(before.size(), {QStringLiteral("0"), QString()}));
     QCOMPARE(run.value(QStringLiteral("select count(*) from kemu")),
@@ -234,10 +235,10 @@ void TestMaintenance::initializeSystem()
 
     dialogs::setNextAnswers({dialogs::AnswerYes});
     window->homePage()->initSystemButton()->click();
-    compareMessages({questionOf(QStringLiteral("init")),
-                     {QStringLiteral("系统初始化成功！") + kBackedUpTo +
-                          QDir::toNativeSeparators(backupPath(run, kFirstCopy)),
-                      QStringLiteral("信息："), dialogs::StyleInfo}});
+    compareMessages(
+        {questionOf(QStringLiteral("init")),
+         {QStringLiteral("系统初始化成功！") + kBackedUpTo + QDir::toNativeSeparators(backupPath(run, kFirstCopy)),
+          QStringLiteral("信息："), dialogs::StyleInfo}});
     QVERIFY(!db::recordset().isOpen());
     QVERIFY(!db::connection().isOpen());
     QCOMPARE(text::readWholeFile(run.dbPath()), db::databaseTemplate());
@@ -398,7 +399,7 @@ void TestMaintenance::backupBeforeWipe()
     QVERIFY(contents(run.dbPath()) != before);
     QCOMPARE(dialogs::shownMessages().size(), 2);
     QVERIFY(dialogs::shownMessages().at(1).text.endsWith(kBackedUpTo +
-                                                          QDir::toNativeSeparators(backupPath(run, kFirstCopy))));
+                                                         QDir::toNativeSeparators(backupPath(run, kFirstCopy))));
 
     // A second wipe in the same second keeps the first copy as it was.
     QVERIFY(run.exec(QStringLiteral("insert into kemu (name) values ('数学')")));
@@ -460,9 +461,9 @@ void TestMaintenance::backupFailureWipesNothing()
         setImmutable(immutable, false);
     holder.reset();
 
-    compareMessages({questionOf(action),
-                     {QStringLiteral("无法备份题库，没有做任何更改！\n") + cause, QStringLiteral("提醒"),
-                      dialogs::StyleWarning}});
+    compareMessages(
+        {questionOf(action),
+         {QStringLiteral("无法备份题库，没有做任何更改！\n") + cause, QStringLiteral("提醒"), dialogs::StyleWarning}});
     QCOMPARE(text::readWholeFile(run.dbPath()), before);
     QCOMPARE(QDir(run.runDir()).entryList(QDir::Files | QDir::Hidden),
              (breakage == QLatin1String("backup folder is a file")

@@ -338,8 +338,8 @@ void TestMainWindow::homePressesNoButtonOnClickerKeys_data()
     QTest::newRow("Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
     QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false;
     QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
-    QTest::newRow("Ctrl+Space, the keyboard's") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                                << true;
+    QTest::newRow("Ctrl+Space, the keyboard's")
+        << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
 }
 
 void TestMainWindow::homePressesNoButtonOnClickerKeys()
@@ -355,8 +355,8 @@ void TestMainWindow::homePressesNoButtonOnClickerKeys()
     HomePage* home = window->homePage();
     dialogs::setNextAnswers({dialogs::AnswerNo, dialogs::AnswerNo});
     int clicks = 0;
-    for (QPushButton* button : {home->bankButton(), home->drawButton(), home->settingsButton(),
-                                home->resetBankButton(), home->initSystemButton()}) {
+    for (QPushButton* button : {home->bankButton(), home->drawButton(), home->settingsButton(), home->resetBankButton(),
+                                home->initSystemButton()}) {
         connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
         window->goHome();
         button->setFocus();

@@ -39,8 +39,7 @@ void HomePage::clearButtonFocus()
 bool HomePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress &&
-        clicker::keyAction(clicker::KeyWindow::Home, *static_cast<QKeyEvent*>(event)) ==
-            clicker::KeyAction::Swallow)
+        clicker::keyAction(clicker::KeyWindow::Home, *static_cast<QKeyEvent*>(event)) == clicker::KeyAction::Swallow)
         return true;
     return QWidget::eventFilter(watched, event);
 }

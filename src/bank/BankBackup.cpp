@@ -26,13 +26,15 @@ const QRegularExpression& backupName()
 
 QString nameFor(const QString& stamp, int number)
 {
-    return number == 1 ? QStringLiteral("tiku-%1.mdb").arg(stamp) : QStringLiteral("tiku-%1_%2.mdb").arg(stamp).arg(number);
+    return number == 1 ? QStringLiteral("tiku-%1.mdb").arg(stamp)
+                       : QStringLiteral("tiku-%1_%2.mdb").arg(stamp).arg(number);
 }
 
 // Another file, or a part of a copy, already holds the name.
 bool taken(const QDir& folder, const QString& name)
 {
-    return QFileInfo::exists(folder.filePath(name)) || QFileInfo::exists(folder.filePath(name + QStringLiteral(".part")));
+    return QFileInfo::exists(folder.filePath(name)) ||
+           QFileInfo::exists(folder.filePath(name + QStringLiteral(".part")));
 }
 
 // A file the database engine cannot read as a database, copied as it is.

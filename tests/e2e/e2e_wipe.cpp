@@ -52,23 +52,23 @@ QList<QStringList> query(const QString& path, const QString& sql)
 // Two subjects, three questions, two of them used.
 bool fillBank(const E2eApp& app)
 {
-    const QString sql = QStringLiteral(
-        "insert into kemu (name) values ('语文'), ('数学');"
-        "insert into tiku (kemu, tihao, tihaoid, lujing, keyong, usetime) values "
-        "('语文', '语文01', '01', '题库\\语文01.jpg', 1, '2024年3月5日14时7分9秒'),"
-        "('语文', '语文02', '02', '题库\\语文02.jpg', 0, ''),"
-        "('数学', '数学01', '01', '题库\\数学01.jpg', 1, '2024年3月6日8时0分0秒')");
+    const QString sql = QStringLiteral("insert into kemu (name) values ('语文'), ('数学');"
+                                       "insert into tiku (kemu, tihao, tihaoid, lujing, keyong, usetime) values "
+                                       "('语文', '语文01', '01', '题库\\语文01.jpg', 1, '2024年3月5日14时7分9秒'),"
+                                       "('语文', '语文02', '02', '题库\\语文02.jpg', 0, ''),"
+                                       "('数学', '数学01', '01', '题库\\数学01.jpg', 1, '2024年3月6日8时0分0秒')");
     sqlite3* db = nullptr;
-    const bool done = sqlite3_open_v2(app.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-                          SQLITE_OK &&
-                      sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool done =
+        sqlite3_open_v2(app.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
 }
 
 QList<QStringList> bank(const QString& path)
 {
-    return query(path, QStringLiteral("select ID, kemu, tihao, tihaoid, lujing, keyong, usetime from tiku order by ID")) +
+    return query(path,
+                 QStringLiteral("select ID, kemu, tihao, tihaoid, lujing, keyong, usetime from tiku order by ID")) +
            query(path, QStringLiteral("select ID, name from kemu order by ID"));
 }
 
@@ -120,9 +120,8 @@ void E2eWipe::strayKeysAfterDecliningEraseNothing()
 
     // Each declined with a key on its box's default button, then the stray
     // keys with the pointer still where the button was clicked.
-    for (const auto& [button, title, decline] :
-         {std::tuple{kInitButton, kInitTitle, QStringLiteral("Return")},
-          std::tuple{kResetButton, kResetTitle, QStringLiteral("space")}}) {
+    for (const auto& [button, title, decline] : {std::tuple{kInitButton, kInitTitle, QStringLiteral("Return")},
+                                                 std::tuple{kResetButton, kResetTitle, QStringLiteral("space")}}) {
         app.click(button);
         QVERIFY2(answer(app, title, {decline}), qPrintable(title + QStringLiteral(" was not answered")));
         QCOMPARE(bank(app.dbPath()), before);
@@ -149,7 +148,8 @@ void E2eWipe::confirmedWipesKeepACopy()
 
     // 是 is one Tab away from the focused 否.
     app.click(kResetButton);
-    QVERIFY2(answer(app, kResetTitle, {QStringLiteral("Tab"), QStringLiteral("space")}), "题库初始化 was not confirmed");
+    QVERIFY2(answer(app, kResetTitle, {QStringLiteral("Tab"), QStringLiteral("space")}),
+             "题库初始化 was not confirmed");
     QVERIFY2(answer(app, kNoticeTitle, {QStringLiteral("Return")}), "no notice after 题库初始化");
     const QList<QStringList> reset = bank(app.dbPath());
     QCOMPARE(query(app.dbPath(), QStringLiteral("select count(*) from tiku where keyong or usetime <> ''")),
