@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "app/Dialogs.h"
+#include "app/HomePage.h"
 #include "app/MainWindow.h"
 #include "app/TextConventions.h"
 #include "bank/BankPage.h"
@@ -12,6 +13,7 @@
 #include "draw/DrawPage.h"
 #include "settings/SettingsPage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -40,6 +42,8 @@ private slots:
     void windowAsDesigned();
     void navigation_data();
     void navigation();
+    void homePressesNoButtonOnClickerKeys_data();
+    void homePressesNoButtonOnClickerKeys();
     void backClosesConnection();
     void backReloadsNothing();
     void dragMovesWindow_data();
@@ -317,6 +321,53 @@ void TestMainWindow::navigation()
     QCOMPARE(window->currentPage(), page);
     QCOMPARE(!window->backButton()->isHidden(), backVisible);
     QCOMPARE(appState().returnPage, returnPage);
+}
+
+// A clicker's forward keys on the Home page, whichever button has the focus:
+// no page opens and no wipe asks. The last row shows that the keys do reach
+// the buttons.
+void TestMainWindow::homePressesNoButtonOnClickerKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Right") << int(Qt::Key_Right) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Space, the keyboard's")
+        << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+}
+
+void TestMainWindow::homePressesNoButtonOnClickerKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, pressed);
+    TestRun run;
+    auto window = run.makeWindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    HomePage* home = window->homePage();
+    dialogs::setNextAnswers({dialogs::AnswerNo, dialogs::AnswerNo});
+    int clicks = 0;
+    for (QPushButton* button : {home->bankButton(), home->drawButton(), home->settingsButton(), home->resetBankButton(),
+                                home->initSystemButton()}) {
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        window->goHome();
+        button->setFocus();
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key(key), modifiers);
+    }
+    QCOMPARE(clicks, pressed ? 5 : 0);
+    if (!pressed) {
+        QCOMPARE(window->currentPage(), 0);
+        QVERIFY(dialogs::shownMessages().isEmpty());
+    }
 }
 
 void TestMainWindow::backClosesConnection()

@@ -65,6 +65,10 @@ KeyAction keyAction(KeyWindow window, const QKeyEvent& event, bool held)
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp || key == Qt::Key_Escape)
             return KeyAction::Close;
         return KeyAction::None;
+    case KeyWindow::Home:
+        // A Space or Return would press the focused button: open a page, or
+        // start 系统初始化 again right after it was declined.
+        return isForward(key) ? KeyAction::Swallow : KeyAction::None;
     }
     return KeyAction::None;
 }

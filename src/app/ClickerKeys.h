@@ -13,6 +13,7 @@ enum class KeyWindow {
     Viewer,     // the drawn question
     Preview,    // the bank's pictures, paged
     Background, // the full-screen background picture
+    Home,       // the Home page, whichever of its buttons has the focus
 };
 
 enum class KeyAction {

@@ -17,6 +17,11 @@ QList<ShownMessage> g_shown;
 // case variants it also matches.
 constexpr QFileDialog::Options kFilterShownAsPattern = QFileDialog::HideNameFilterDetails;
 
+bool isYesNo(int style)
+{
+    return style == StyleYesNo || style == StyleYesNoDefaultNo;
+}
+
 QStringList takeScriptedFiles()
 {
     return g_files.isEmpty() ? QStringList() : g_files.takeFirst();
@@ -29,10 +34,11 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& titl
                                              title, text);
     box->setWindowModality(Qt::ApplicationModal);
     // Button texts as on a Chinese desktop, whatever translations are installed.
-    if (style == StyleYesNo) {
+    if (isYesNo(style)) {
         QPushButton* yes = box->addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box->addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        box->setDefaultButton(yes);
+        // The default button also takes the focus, so Space answers as Return does.
+        box->setDefaultButton(style == StyleYesNoDefaultNo ? no : yes);
         box->setEscapeButton(no);
     } else {
         box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
@@ -56,15 +62,16 @@ Answer message(const QString& text, const QString& title, int style)
     const QString shownTitle = title.isEmpty() ? QStringLiteral("信息：") : title;
     g_shown.append({text, shownTitle, style});
     if (g_scripted) {
-        const Answer next = g_answers.isEmpty() ? AnswerYes : g_answers.takeFirst();
-        if (style != StyleYesNo)
+        const Answer byDefault = style == StyleYesNoDefaultNo ? AnswerNo : AnswerYes;
+        const Answer next = g_answers.isEmpty() ? byDefault : g_answers.takeFirst();
+        if (!isYesNo(style))
             return AnswerOk;
-        return next == AnswerNo ? AnswerNo : AnswerYes;
+        return next == AnswerOk ? byDefault : next;
     }
 
     const std::unique_ptr<QMessageBox> box = messageBox(text, shownTitle, style);
     box->exec();
-    if (style != StyleYesNo)
+    if (!isYesNo(style))
         return AnswerOk;
     // Esc and the window's close button answer with the escape button, No.
     return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? AnswerYes : AnswerNo;

@@ -14,8 +14,11 @@ class QWidget;
 
 namespace dialogs {
 
-// Message box styles, numbered as the Windows message-box flags.
-enum Style { StyleInfo = 64, StyleWarning = 48, StyleYesNo = 68 };
+// Message box styles, numbered as the Windows message-box flags. The second
+// Yes/No style carries the "second button is the default" flag (256): for
+// questions whose Yes cannot be undone, so that a stray Return or Space
+// answers No.
+enum Style { StyleInfo = 64, StyleWarning = 48, StyleYesNo = 68, StyleYesNoDefaultNo = StyleYesNo | 256 };
 enum Answer { AnswerOk, AnswerYes, AnswerNo };
 
 struct ShownMessage {
@@ -25,7 +28,8 @@ struct ShownMessage {
 };
 
 // Shows a modal message box without an owner. The title "信息：" is used when
-// none is given. Returns AnswerOk for styles 64 and 48.
+// none is given. Returns AnswerOk for styles 64 and 48. On a Yes/No box, Esc
+// and the close box answer No.
 Answer message(const QString& text, const QString& title = QString(), int style = StyleInfo);
 
 // The box message() shows for a style, with its title as given; not yet
@@ -45,7 +49,9 @@ QStringList openFileNames(const QString& title, const QString& dir);
 
 // Test side. While scripted, no real box or dialog is shown.
 void setScripted(bool on);
-void setNextAnswers(const QList<Answer>& answers); // consumed in order; then Yes/Ok
+// Consumed in order; then each box gets its default button (Ok, Yes, or No
+// for StyleYesNoDefaultNo).
+void setNextAnswers(const QList<Answer>& answers);
 void setNextFiles(const QStringList& files);       // for the next file dialog; empty = cancel
 QList<ShownMessage> shownMessages();
 void clearShownMessages();

@@ -1,5 +1,8 @@
 #include "app/HomePage.h"
 
+#include "app/ClickerKeys.h"
+
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
@@ -22,4 +25,21 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent)
     m_settings = bigButton(this, "超级按钮_系统设置", QStringLiteral("系统设置"), 728, 145);
     m_resetBank = bigButton(this, "超级按钮_题库初始化", QStringLiteral("题库初始化"), 242, 418);
     m_initSystem = bigButton(this, "超级按钮_系统初始化", QStringLiteral("系统初始化"), 565, 418);
+    // Never reached by Tab; holds the focus that clearButtonFocus takes off the buttons.
+    setFocusPolicy(Qt::ClickFocus);
+    for (QPushButton* button : {m_bank, m_draw, m_settings, m_resetBank, m_initSystem})
+        button->installEventFilter(this);
+}
+
+void HomePage::clearButtonFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        clicker::keyAction(clicker::KeyWindow::Home, *static_cast<QKeyEvent*>(event)) == clicker::KeyAction::Swallow)
+        return true;
+    return QWidget::eventFilter(watched, event);
 }

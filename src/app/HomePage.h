@@ -1,5 +1,7 @@
 #pragma once
-// Page 0: the five big buttons.
+// Page 0: the five big buttons. A presentation clicker's forward keys do
+// nothing here: a Space or Return must not press whichever button has the
+// focus.
 
 #include <QWidget>
 
@@ -15,6 +17,13 @@ public:
     QPushButton* settingsButton() const { return m_settings; }
     QPushButton* resetBankButton() const { return m_resetBank; }
     QPushButton* initSystemButton() const { return m_initSystem; }
+
+    // Takes the keyboard focus off the buttons, onto the page itself, also
+    // for when the window is active again after a message box.
+    void clearButtonFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* m_bank;

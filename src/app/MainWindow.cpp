@@ -209,8 +209,16 @@ void MainWindow::buildFrame()
     connect(m_home->bankButton(), &QPushButton::clicked, this, [this] { bankPage()->enter(); });
     connect(m_home->drawButton(), &QPushButton::clicked, this, [this] { drawPage()->enter(); });
     connect(m_home->settingsButton(), &QPushButton::clicked, this, [this] { settingsPage()->enter(); });
-    connect(m_home->resetBankButton(), &QPushButton::clicked, this, [] { bank::resetBank(); });
-    connect(m_home->initSystemButton(), &QPushButton::clicked, this, [] { bank::initializeSystem(); });
+    // Declined or done, the button that starts a wipe keeps no focus that a
+    // stray key could press it again with.
+    connect(m_home->resetBankButton(), &QPushButton::clicked, this, [this] {
+        bank::resetBank();
+        m_home->clearButtonFocus();
+    });
+    connect(m_home->initSystemButton(), &QPushButton::clicked, this, [this] {
+        bank::initializeSystem();
+        m_home->clearButtonFocus();
+    });
 }
 
 void MainWindow::ensurePages()

@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "db/FileReplace.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -112,6 +114,62 @@ bool hasDatabaseHeader(const QString& path)
         return false;
     char header[16];
     return file.read(header, sizeof header) == sizeof header && std::memcmp(header, kMagic, sizeof header) == 0;
+}
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+CopyResult copyFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return CopyResult::Held;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return CopyResult::NotADatabase;
+    default:
+        return CopyResult::Failed;
+    }
+}
+
+// The snapshot of `from` written into the new file `to`.
+CopyResult backUpInto(const QString& from, const QString& to)
+{
+    QFile file(from);
+    if (!QFileInfo(from).isFile() || !file.open(QIODevice::ReadOnly))
+        return CopyResult::Failed;
+    // SQLite would take an empty or foreign file for a new database.
+    static const char kMagic[] = "SQLite format 3";
+    char header[sizeof kMagic];
+    if (file.read(header, sizeof header) != sizeof header || std::memcmp(header, kMagic, sizeof header) != 0)
+        return CopyResult::NotADatabase;
+    file.close();
+
+    sqlite3* raw = nullptr;
+    // Read-write where allowed, so that a journal left by a crash is played
+    // back before the copy is read.
+    int rc = sqlite3_open_v2(from.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const Connection source(raw);
+    if (rc != SQLITE_OK)
+        return copyFailure(rc);
+    sqlite3_busy_timeout(source.get(), kBusyTimeoutMs);
+    raw = nullptr;
+    rc = sqlite3_open_v2(to.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection target(raw);
+    if (rc != SQLITE_OK)
+        return CopyResult::Failed;
+    sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
+    if (!backup)
+        return CopyResult::Failed;
+    // All pages in one step: one read transaction, so one consistent state.
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        return copyFailure(stepped);
+    return finished == SQLITE_OK ? CopyResult::Copied : CopyResult::Failed;
 }
 
 } // namespace
@@ -496,6 +554,26 @@ bool isHeld()
 void clearHeld()
 {
     heldState().held = false;
+}
+
+// ---------------------------------------------------------------------- copy
+
+CopyResult copyDatabase(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty() || from.contains(QChar(0)) || to.contains(QChar(0)) || QFileInfo::exists(to))
+        return CopyResult::Failed;
+    const QString part = to + QStringLiteral(".part");
+    const auto removePart = [&part] {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+    };
+    removePart();
+    CopyResult result = backUpInto(from, part);
+    if (result == CopyResult::Copied && !(files::syncToDisk(part) && files::replaceWith(part, to)))
+        result = CopyResult::Failed;
+    if (result != CopyResult::Copied)
+        removePart();
+    return result;
 }
 
 // ------------------------------------------------------------------ template

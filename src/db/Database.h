@@ -122,6 +122,18 @@ HeldHandler heldHandler();
 bool isHeld();
 void clearHeld();
 
+// How copyDatabase ended.
+enum class CopyResult {
+    Copied,
+    NotADatabase, // the source is no database of this engine, or a damaged one
+    Held,         // another program holds the source
+    Failed,       // the source cannot be read or the copy cannot be written
+};
+// Copies the database at `from` as one consistent snapshot (it may be open,
+// here or elsewhere) to `to + ".part"`, flushes that to the disk and renames
+// it to `to`. Nothing is left under either name when it fails.
+CopyResult copyDatabase(const QString& from, const QString& to);
+
 // Writes the blank database to a temporary file beside path and renames it
 // into place, so a crash or full disk never leaves a half-written file.
 bool writeDatabaseTemplate(const QString& path);
