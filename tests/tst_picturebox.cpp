@@ -6,6 +6,7 @@
 #include "draw/PictureBox.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <QtTest>
@@ -158,6 +159,8 @@ private slots:
     void unusualButSoundFileShows_data();
     void unusualButSoundFileShows();
     void pictureBeforeLongTrailerShows();
+    void unshownPictureSaysWhy_data();
+    void unshownPictureSaysWhy();
     void pngChunkClaimingMoreThanItsFileRefused_data();
     void pngChunkClaimingMoreThanItsFileRefused();
 };
@@ -340,7 +343,10 @@ void TestPictureBox::brokenFileShowsWhite()
     box.resize(120, 80);
     box.loadPicture(file.path());
     QVERIFY(!box.naturalSize().isValid());
-    QVERIFY(allWhite(box.grab().toImage()));
+    // No part of the file is drawn: only the white box and its notice.
+    QVERIFY(box.pictureRect().isEmpty());
+    QVERIFY(!box.notice().isEmpty());
+    box.grab();
     QVERIFY(!file.readerWasStuck());
     QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
@@ -442,6 +448,49 @@ void TestPictureBox::pictureBeforeLongTrailerShows()
     box.loadPicture(path);
     QCOMPARE(box.naturalSize(), QSize(64, 48));
     QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
+}
+
+void TestPictureBox::unshownPictureSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said"); // before the path; empty for no notice
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("找不到题目图片：");
+    QTest::newRow("not a picture") << QStringLiteral("text") << QStringLiteral("无法读取题目图片：");
+    QTest::newRow("truncated JPEG") << QStringLiteral("truncated jpeg") << QStringLiteral("无法读取题目图片：");
+    QTest::newRow("a sound picture") << QStringLiteral("sound") << QString();
+}
+
+void TestPictureBox::unshownPictureSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    TestRun run;
+    HostilePicture broken(kind, run.runDir());
+    const QString path = kind == QLatin1String("sound")
+                             ? run.makePicture(QStringLiteral("sound.png"), QSize(40, 30), Qt::blue, "PNG")
+                             : broken.path();
+    PictureBox box;
+    box.resize(400, 300);
+    box.loadPicture(path);
+    const QImage shown = box.grab().toImage();
+    if (said.isEmpty()) {
+        QVERIFY2(box.notice().isEmpty(), qPrintable(box.notice()));
+        QCOMPARE(QColor(shown.pixel(200, 150)), QColor(Qt::blue));
+        return;
+    }
+    QCOMPARE(box.notice(), said + QDir::toNativeSeparators(path));
+    // Grey text on the white box.
+    bool grey = false;
+    for (int y = 0; y < shown.height() && !grey; ++y)
+        for (int x = 0; x < shown.width() && !grey; ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            grey = colour.lightness() < 200 && colour.saturation() < 30;
+        }
+    QVERIFY(grey);
+    // Cleared with the picture.
+    box.clear();
+    QVERIFY(box.notice().isEmpty());
+    QVERIFY(allWhite(box.grab().toImage()));
 }
 
 void TestPictureBox::pngChunkClaimingMoreThanItsFileRefused_data()
