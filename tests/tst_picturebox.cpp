@@ -6,7 +6,9 @@
 #include "draw/PictureBox.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
@@ -70,6 +72,66 @@ QString uprightFlaw(const QImage& shown, bool cropped)
     return QString();
 }
 
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG chunk with a right checksum; claimed replaces the length it states.
+QByteArray pngChunk(const char* type, const QByteArray& data, qint64 claimed = -1)
+{
+    char word[4];
+    qToBigEndian<quint32>(quint32(claimed < 0 ? data.size() : claimed), word);
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray chunk = QByteArray(word, 4) + body;
+    qToBigEndian<quint32>(crc32(body), word);
+    return chunk + QByteArray(word, 4);
+}
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+// A 1x1 grey PNG's header chunk.
+QByteArray pngHeader()
+{
+    return pngChunk("IHDR", QByteArray("\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00\x00\x00", 13));
+}
+
+// image as an uncompressed PNG, so its image data is as large as its pixels.
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100);
+    return bytes;
+}
+
+// The chunks of a PNG, after its signature.
+QList<QByteArray> pngChunks(const QByteArray& png)
+{
+    QList<QByteArray> chunks;
+    for (qsizetype pos = 8; pos + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + pos);
+        chunks.append(png.mid(pos, 12 + length));
+        pos += 12 + length;
+    }
+    return chunks;
+}
+
+// image as a PNG whose chunks are rearranged by change.
+template <class Change> QByteArray pngWith(const QImage& image, Change change)
+{
+    QList<QByteArray> chunks = pngChunks(pngBytes(image));
+    change(chunks);
+    return kPngSignature + chunks.join();
+}
+
 bool allWhite(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -97,6 +159,10 @@ private slots:
     void unusualButSoundFileShows_data();
     void unusualButSoundFileShows();
     void pictureBeforeLongTrailerShows();
+    void unshownPictureSaysWhy_data();
+    void unshownPictureSaysWhy();
+    void pngChunkClaimingMoreThanItsFileRefused_data();
+    void pngChunkClaimingMoreThanItsFileRefused();
 };
 
 void TestPictureBox::displayRule_data()
@@ -277,7 +343,10 @@ void TestPictureBox::brokenFileShowsWhite()
     box.resize(120, 80);
     box.loadPicture(file.path());
     QVERIFY(!box.naturalSize().isValid());
-    QVERIFY(allWhite(box.grab().toImage()));
+    // No part of the file is drawn: only the white box and its notice.
+    QVERIFY(box.pictureRect().isEmpty());
+    QVERIFY(!box.notice().isEmpty());
+    box.grab();
     QVERIFY(!file.readerWasStuck());
     QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
@@ -305,6 +374,47 @@ void TestPictureBox::unusualButSoundFileShows_data()
     stray.insert(afterApp0, QByteArray("\x00\x00", 2));
     QTest::newRow("JPEG with stray bytes between segments")
         << stray << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+
+    // Sound PNGs whose chunks the checks must walk past: text larger than a
+    // window of the walk, animation chunks, chunks after the image data, and
+    // image data in many chunks with headers across the walk's windows (some
+    // 150 KB of it, the pixels stored uncompressed).
+    QImage wide(256, 192, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 128; x < 256; ++x)
+            wide.setPixel(x, y, qRgb(255, 0, 0));
+    const auto beforeData = [](QList<QByteArray>& chunks, const QByteArray& chunk) { chunks.insert(1, chunk); };
+    QTest::newRow("PNG with 2 MB of text before its image data") << pngWith(halves, [&](QList<QByteArray>& chunks) {
+        beforeData(chunks,
+                   pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + QByteArray(2 * 1024 * 1024, 'x')));
+    }) << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+    QTest::newRow("animated PNG") << pngWith(
+                                         halves,
+                                         [&](QList<QByteArray>& chunks) {
+                                             beforeData(chunks, pngChunk("fcTL", QByteArray(26, '\0')));
+                                             beforeData(chunks, pngChunk("acTL", QByteArray("\0\0\0\2\0\0\0\0", 8)));
+                                             chunks.insert(chunks.size() - 1, pngChunk("fcTL", QByteArray(26, '\0')));
+                                             chunks.insert(chunks.size() - 1, pngChunk("fdAT", QByteArray(300, '\1')));
+                                         })
+                                  << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+    QTest::newRow("PNG with text after its image data") << pngWith(halves, [](QList<QByteArray>& chunks) {
+        chunks.insert(chunks.size() - 1, pngChunk("tEXt", "Comment\0" + QByteArray(100000, 'x')));
+    }) << QSize(64, 48) << QPoint(48, 24) << QPoint(12, 24);
+    QTest::newRow("PNG with its image data in 1000-byte chunks") << pngWith(wide, [](QList<QByteArray>& chunks) {
+        QByteArray data;
+        QList<QByteArray> others;
+        for (const QByteArray& chunk : chunks)
+            if (chunk.mid(4, 4) == "IDAT")
+                data += chunk.mid(8, chunk.size() - 12);
+            else
+                others.append(chunk);
+        const QByteArray end = others.takeLast();
+        for (qsizetype pos = 0; pos < data.size(); pos += 1000)
+            others.append(pngChunk("IDAT", data.mid(pos, 1000)));
+        others.append(end);
+        chunks = others;
+    }) << QSize(256, 192) << QPoint(200, 100) << QPoint(50, 100);
 }
 
 void TestPictureBox::unusualButSoundFileShows()
@@ -337,6 +447,81 @@ void TestPictureBox::pictureBeforeLongTrailerShows()
     box.resize(200, 100);
     box.loadPicture(path);
     QCOMPARE(box.naturalSize(), QSize(64, 48));
+    QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
+}
+
+void TestPictureBox::unshownPictureSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said"); // before the path; empty for no notice
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("找不到题目图片：");
+    QTest::newRow("not a picture") << QStringLiteral("text") << QStringLiteral("无法读取题目图片：");
+    QTest::newRow("truncated JPEG") << QStringLiteral("truncated jpeg") << QStringLiteral("无法读取题目图片：");
+    QTest::newRow("a sound picture") << QStringLiteral("sound") << QString();
+}
+
+void TestPictureBox::unshownPictureSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    TestRun run;
+    HostilePicture broken(kind, run.runDir());
+    const QString path = kind == QLatin1String("sound")
+                             ? run.makePicture(QStringLiteral("sound.png"), QSize(40, 30), Qt::blue, "PNG")
+                             : broken.path();
+    PictureBox box;
+    box.resize(400, 300);
+    box.loadPicture(path);
+    const QImage shown = box.grab().toImage();
+    if (said.isEmpty()) {
+        QVERIFY2(box.notice().isEmpty(), qPrintable(box.notice()));
+        QCOMPARE(QColor(shown.pixel(200, 150)), QColor(Qt::blue));
+        return;
+    }
+    QCOMPARE(box.notice(), said + QDir::toNativeSeparators(path));
+    // Grey text on the white box.
+    bool grey = false;
+    for (int y = 0; y < shown.height() && !grey; ++y)
+        for (int x = 0; x < shown.width() && !grey; ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            grey = colour.lightness() < 200 && colour.saturation() < 30;
+        }
+    QVERIFY(grey);
+    // Cleared with the picture.
+    box.clear();
+    QVERIFY(box.notice().isEmpty());
+    QVERIFY(allWhite(box.grab().toImage()));
+}
+
+void TestPictureBox::pngChunkClaimingMoreThanItsFileRefused_data()
+{
+    // libpng allocates and zeroes what such a chunk claims before it finds
+    // the file ends: a gigabyte from 57 bytes, already to tell the size.
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char* type : {"iTXt", "tEXt", "zTXt", "pCAL", "sCAL", "sPLT"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 claims 1 GB in 57 bytes").arg(QLatin1String(type))))
+            << kPngSignature + pngHeader() + pngChunk(type, QByteArray(), 0x3FFFFFFF) + pngChunk("IEND", QByteArray());
+    // After the image data the claim costs the same when the picture is read.
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QTest::newRow("text claiming 1 GB after the image data") << pngWith(image, [](QList<QByteArray>& chunks) {
+        chunks.insert(chunks.size() - 1, pngChunk("tEXt", QByteArray(), 0x3FFFFFFF));
+    });
+}
+
+void TestPictureBox::pngChunkClaimingMoreThanItsFileRefused()
+{
+    QFETCH(QByteArray, bytes);
+    TestRun run;
+    const QString path = run.runDir() + QStringLiteral("claim.png");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const PeakMemory memory;
+    QVERIFY(picture::loadForDisplay(path, QSize(1364, 730)).isNull());
+    QVERIFY(picture::loadWhole(path).isNull());
+    QVERIFY(picture::decode(bytes, QSize(1364, 730)).isNull());
     QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
 }
 

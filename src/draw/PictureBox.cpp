@@ -1,7 +1,9 @@
 #include "draw/PictureBox.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <cmath>
@@ -20,8 +22,10 @@ Decoded decodeFile(const QString& path, const QSize& boxSize)
 {
     Decoded decoded{path, boxSize, QImage(), QSize()};
     decoded.image = readPicture(path, Fit::Shown, boxSize, &decoded.natural);
-    if (decoded.image.isNull())
+    if (decoded.image.isNull()) {
         decoded.natural = QSize();
+        decoded.missing = !QFileInfo::exists(path);
+    }
     return decoded;
 }
 
@@ -44,6 +48,39 @@ QSize devicePixels(const QSize& size, qreal ratio)
 
 } // namespace picture
 
+namespace {
+// The notice's text size and colour: readable, yet plainly not the question.
+constexpr int kNoticePixels = 14;
+const QColor kNoticeColour(0x80, 0x80, 0x80);
+
+QString noticeFor(const picture::Decoded& decoded)
+{
+    if (!decoded.image.isNull() || decoded.path.isEmpty())
+        return QString();
+    const QString path = QDir::toNativeSeparators(decoded.path);
+    return (decoded.missing ? QStringLiteral("找不到题目图片：") : QStringLiteral("无法读取题目图片：")) + path;
+}
+
+// Draws text centred in area: what went wrong on one line, the path below it
+// wrapped anywhere (a path has no spaces). When that takes more lines than
+// area holds, the path is cut in its middle instead, so both its start and
+// the file's name stay in view.
+void drawNotice(QPainter& painter, const QRect& area, const QString& text)
+{
+    const qsizetype colon = text.indexOf(QChar(0xFF1A)) + 1;
+    const QString what = text.left(colon);
+    const QString path = text.mid(colon);
+    const QString wrapped = what + QLatin1Char('\n') + path;
+    const QFontMetrics metrics(painter.font());
+    const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+    if (area.contains(metrics.boundingRect(area, flags, wrapped)))
+        painter.drawText(area, flags, wrapped);
+    else
+        painter.drawText(area, Qt::AlignCenter,
+                         what + QLatin1Char('\n') + metrics.elidedText(path, Qt::ElideMiddle, area.width()));
+}
+} // namespace
+
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -64,6 +101,7 @@ void PictureBox::showDecoded(const picture::Decoded& decoded)
     m_path = decoded.path;
     m_image = decoded.image;
     m_naturalSize = decoded.image.isNull() ? QSize() : decoded.natural;
+    m_notice = noticeFor(decoded);
     update();
 }
 
@@ -72,6 +110,7 @@ void PictureBox::setImage(const QImage& image)
     m_path.clear();
     m_image = image;
     m_naturalSize = image.size();
+    m_notice.clear();
     update();
 }
 
@@ -80,6 +119,7 @@ void PictureBox::clear()
     m_path.clear();
     m_image = QImage();
     m_naturalSize = QSize();
+    m_notice.clear();
     update();
 }
 
@@ -94,6 +134,14 @@ void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    if (!m_notice.isEmpty()) {
+        QFont small = font();
+        small.setPixelSize(kNoticePixels);
+        painter.setFont(small);
+        painter.setPen(kNoticeColour);
+        drawNotice(painter, rect().adjusted(kNoticePixels, kNoticePixels, -kNoticePixels, -kNoticePixels), m_notice);
+        return;
+    }
     const QRect target = pictureRect();
     if (target.isEmpty())
         return;

@@ -1,7 +1,9 @@
 #pragma once
 // A picture box with the question display rule: a picture that fits is shown
 // at its natural size and centred; a larger one is scaled down uniformly to
-// fit and centred; a picture is never enlarged. White without a picture.
+// fit and centred; a picture is never enlarged. White without a picture;
+// a file that could not be shown says so in small grey text, with its path,
+// so the teacher knows which file to put back or replace.
 
 #include "draw/PictureReader.h"
 
@@ -18,6 +20,9 @@ struct Decoded {
     QSize boxSize;
     QImage image;
     QSize natural;
+    // With a null image: whether the file is not there at all (rather than
+    // there but unreadable or damaged).
+    bool missing = false;
 };
 
 // Decodes a picture file for display in a box of boxSize (readPicture with
@@ -57,6 +62,9 @@ public:
     QSize naturalSize() const { return m_naturalSize; }
     // Where the picture is drawn inside the box; empty without a picture.
     QRect pictureRect() const;
+    // What the box says instead of a picture it could not show; empty while
+    // a picture shows or none was asked for.
+    QString notice() const { return m_notice; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,4 +77,5 @@ private:
     QString m_path;
     QImage m_image;
     QSize m_naturalSize;
+    QString m_notice;
 };

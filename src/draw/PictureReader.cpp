@@ -219,6 +219,48 @@ bool bmpComplete(const QByteArray& head, qint64 fileSize)
     return fileSize >= qint64(offset) + rowBytes * height;
 }
 
+// Whether a PNG's chunks are whole, from the header chunk to the end chunk.
+// libpng allocates the full claimed length of an ancillary chunk (text,
+// calibration, palettes) before it reads a byte of it: a 57-byte file
+// claiming a gigabyte would cost a gigabyte and seconds of zeroing, at the
+// first look at its size and again at the chunks after the image data. Only
+// the chunk headers are read here, a window at a time; the checksums are left
+// to libpng, since a chunk that fits its file costs no more than its bytes.
+bool pngComplete(QIODevice* device, qint64 size)
+{
+    if (readAt(device, 0, 8) != QByteArrayView("\x89PNG\r\n\x1A\n", 8))
+        return false;
+    QByteArray window;
+    qint64 windowStart = 0;
+    bool first = true;
+    for (qint64 pos = 8; pos + 12 <= size;) {
+        if (pos + 8 > windowStart + window.size()) {
+            windowStart = pos;
+            window = readAt(device, pos, qMin(size - pos, kTailChunk));
+            if (window.size() < 8)
+                return false;
+        }
+        const auto* header = reinterpret_cast<const uchar*>(window.constData() + (pos - windowStart));
+        const qint64 length = qFromBigEndian<quint32>(header);
+        const QByteArrayView type(header + 4, 4);
+        // The format's own bound, and what is left of the file for the data
+        // and the checksum.
+        if (length > 0x7FFFFFFF || length > size - pos - 12)
+            return false;
+        // Image data is streamed; a chunk libpng knows otherwise is read whole
+        // into memory, beside the picture.
+        if (type != "IDAT" && length > kMaxDecodeBytes)
+            return false;
+        if (first && (type != "IHDR" || length != 13))
+            return false;
+        first = false;
+        if (type == "IEND")
+            return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 bool isJpeg(const QByteArray& format)
 {
     return format == "jpeg" || format == "jpg";
@@ -240,7 +282,7 @@ Inspection inspect(QIODevice* device, qint64 size, const QByteArray& format)
     } else if (format == "bmp") {
         result.sound = bmpComplete(readAt(device, 0, qMin(size, kFirstHeadBytes)), size);
     } else if (format == "png") {
-        result.sound = endsWith(device, size, QByteArrayView("IEND", 4), 9);
+        result.sound = pngComplete(device, size);
     } else {
         result.sound = true;
     }

@@ -8,7 +8,7 @@ BUILD=$1
 VERSION=$2
 . "$(dirname "$0")/common.sh"
 
-need cpack file dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool timeout
+need cpack file dpkg-deb dpkg-shlibdeps dpkg-checkbuilddeps lintian desktop-file-validate appstreamcli Xvfb xdotool timeout
 ME=$(id -u)
 if [ "$ME" -eq 0 ]; then
     # The program must not need root, nor write where only root may.
@@ -32,6 +32,12 @@ echo "built $(basename "$DEB")"
 
 ROOT="$SCRATCH/root"
 dpkg-deb -x "$DEB" "$ROOT" || fail "dpkg-deb cannot unpack the package"
+
+# What the package depends on is met here, where it is run below: a package
+# name misspelt, or gone from Debian, would leave a user's apt stuck.
+printf 'Source: tarvin\n\nPackage: tarvin\nArchitecture: any\n' >"$SCRATCH/control"
+depends=$(dpkg-deb -f "$DEB" Depends)
+dpkg-checkbuilddeps -d "$depends" "$SCRATCH/control" || fail "the package's dependencies are not met here: $depends"
 
 # The validators: desktop-file-validate and appstreamcli fail on any finding,
 # hints included; lintian on errors and warnings, and shows its notes (what
