@@ -1,5 +1,7 @@
 #include "db/AccessReader.h"
 
+#include "db/SystemFiles.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -135,12 +137,23 @@ bool asTruth(const QVariant& v)
     return v.toDouble() != 0.0;
 }
 
+// The usage map names the table's data pages. libmdb 1.0.0 follows an empty
+// one into a null pointer (1.0.1 refuses it), and reads the start page of an
+// inline one past a map too short to hold it.
+bool usageMapUsable(const MdbTableDef* table)
+{
+    if (!table->usage_map || table->map_sz < 1)
+        return false;
+    return table->usage_map[0] != 0 || table->map_sz >= 5;
+}
+
 // One user table, read row by row with every cell typed.
 class TableReader {
 public:
     TableReader(MdbHandle* mdb, MdbCatalogEntry* entry) : m_mdb(mdb), m_table(mdb_read_table(entry))
     {
-        if (!m_table || !mdb_read_columns(m_table.get()) || m_table->num_cols == 0)
+        if (!m_table || !usageMapUsable(m_table.get()) || !mdb_read_columns(m_table.get()) ||
+            m_table->num_cols == 0)
             return;
         m_fields.resize(m_table->num_cols);
         m_cells.resize(m_table->num_cols);
@@ -159,11 +172,15 @@ public:
         return -1;
     }
 
-    bool next()
+    enum Cells { Typed, Skipped };
+
+    bool next(Cells cells = Typed)
     {
         if (!mdb_fetch_row(m_table.get()))
             return false;
         ++m_fetched;
+        if (cells == Skipped)
+            return true;
         // The row just read is still on the page buffer; crack it again for
         // what the binding hides: NULL apart from the empty text.
         int start = 0;
@@ -210,6 +227,24 @@ MdbCatalogEntry* findTable(MdbHandle* mdb, const char* name)
             return entry;
     }
     return nullptr;
+}
+
+// The catalog (MSysObjects, its definition always on page 2), read through
+// before libmdb reads it: libmdb would follow an empty usage map into a crash,
+// and takes a catalog cut short for a shorter one, which would make a damaged
+// bank look like a database without one.
+bool catalogWhole(MdbHandle* mdb)
+{
+    MdbCatalogEntry entry{};
+    entry.mdb = mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    TableReader catalog(mdb, &entry);
+    if (!catalog.ok())
+        return false;
+    while (catalog.next(TableReader::Skipped)) {
+    }
+    return catalog.readWhole();
 }
 
 bool readSubjects(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Subject>& out)
@@ -273,14 +308,37 @@ bool looksLikeAccess(const QString& path)
 
 ReadStatus readBankFile(const QString& path, Bank& bank, QByteArray& bytes)
 {
+    bank = Bank();
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    switch (sysfiles::openRegularFile(path, file)) {
+    case sysfiles::Opened::File:
+        break;
+    case sysfiles::Opened::Special:
+        return ReadStatus::NotAccess;
+    case sysfiles::Opened::Folder:
+    case sysfiles::Opened::Failed:
         return ReadStatus::Unreadable;
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        bytes.clear();
+    }
+    // The header first: a large file of anything else is not read at all.
+    const QByteArray head = file.read(kSignatureOffset + kJetSignature.size());
+    if (file.error() != QFileDevice::NoError)
         return ReadStatus::Unreadable;
+    if (!looksLikeAccess(head))
+        return ReadStatus::NotAccess;
+    const qint64 size = file.size();
+    if (size > kMaxBankBytes)
+        return ReadStatus::TooLarge;
+    bytes.resize(size);
+    std::memcpy(bytes.data(), head.constData(), size_t(head.size()));
+    for (qint64 done = head.size(); done < size;) {
+        const qint64 got = file.read(bytes.data() + done, size - done);
+        if (got <= 0) {
+            // Shortened while being read, or a read error.
+            bytes.clear();
+            return ReadStatus::Unreadable;
+        }
+        done += got;
     }
     return readBank(bytes, bank);
 }
@@ -290,11 +348,12 @@ ReadStatus readBank(const QByteArray& bytes, Bank& bank)
     bank = Bank();
     if (!looksLikeAccess(bytes))
         return ReadStatus::NotAccess;
-    // libmdb reads from the buffer and never writes to it without
-    // MDB_WRITABLE; the copy it is given stays alive until it is closed.
-    QByteArray buffer = bytes;
-    Handle mdb(mdb_open_buffer(buffer.data(), size_t(buffer.size()), MDB_NOFLAGS));
-    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (bytes.size() > kMaxBankBytes)
+        return ReadStatus::TooLarge;
+    // Without MDB_WRITABLE libmdb opens the buffer for reading only (fmemopen
+    // in mode "r"), so it reads the caller's bytes in place, with no copy.
+    Handle mdb(mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()), MDB_NOFLAGS));
+    if (!mdb || !catalogWhole(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
         return ReadStatus::Damaged;
 
     MdbCatalogEntry* subjects = findTable(mdb.get(), "kemu");
