@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace accessdb {
@@ -65,13 +66,129 @@ QDateTime accessDateTime(double days)
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
-QVariant cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field)
+quint32 int32At(const unsigned char* at)
+{
+    return littleEndian<quint32>(at);
+}
+
+quint16 int16At(const unsigned char* at)
+{
+    return littleEndian<quint16>(at);
+}
+
+// One row of a long-value page, copied out: the page buffer it was read into
+// is reused by the next read. Nothing when the pointer leads to no such row.
+std::optional<QByteArray> longValueRow(MdbHandle* mdb, quint32 pointer)
+{
+    const auto pageSize = size_t(mdb->fmt->pg_size);
+    if (mdb_read_alt_pg(mdb, pointer >> 8) != ssize_t(pageSize))
+        return std::nullopt;
+    const unsigned char* page = mdb->alt_pg_buf;
+    const size_t countAt = mdb->fmt->row_count_offset;
+    const unsigned row = pointer & 0xFF;
+    if (page[0] != MDB_PAGE_DATA || row >= int16At(page + countAt))
+        return std::nullopt;
+    const size_t start = int16At(page + countAt + 2 + 2 * row) & 0x1FFF;
+    const size_t end = row == 0 ? pageSize : int16At(page + countAt + 2 * row) & 0x1FFF;
+    if (start < countAt + 2 + 2 * (row + 1) || start > end || end > pageSize)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(page) + start, qsizetype(end - start));
+}
+
+// A memo's bytes, wherever they are kept: in the row, on one long-value
+// page, or chained over several. Nothing unless all the bytes its length
+// promises are there: a memo cut short means the file is damaged, and a
+// picture's path cut short would only point nowhere.
+std::optional<QByteArray> memoBytes(MdbHandle* mdb, const MdbField& field)
+{
+    if (field.siz == 0)
+        return QByteArray();
+    if (field.siz < MDB_MEMO_OVERHEAD)
+        return std::nullopt;
+    const unsigned char* at = mdb->pg_buf + field.start;
+    const quint32 header = int32At(at);
+    const qsizetype length = qsizetype(header & 0x3FFFFFFF);
+    if (header & 0x80000000) {
+        if (field.siz - MDB_MEMO_OVERHEAD < length)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(at) + MDB_MEMO_OVERHEAD, length);
+    }
+    if (header & 0x40000000) {
+        std::optional<QByteArray> row = longValueRow(mdb, int32At(at + 4));
+        if (!row || row->size() < length)
+            return std::nullopt;
+        row->truncate(length);
+        return row;
+    }
+    if (header & 0xFF000000)
+        return std::nullopt;
+    // Each piece starts with the pointer to the next; every piece adds at
+    // least one byte, so a chain that loops ends once the length is reached.
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (quint32 pointer = int32At(at + 4); bytes.size() < length;) {
+        const std::optional<QByteArray> row = pointer ? longValueRow(mdb, pointer) : std::nullopt;
+        if (!row || row->size() <= 4)
+            return std::nullopt;
+        pointer = int32At(reinterpret_cast<const unsigned char*>(row->constData()));
+        bytes += row->mid(4, length - bytes.size());
+    }
+    return bytes;
+}
+
+// Jet 4 keeps text as UTF-16, which libmdb would narrow to UCS-2 and turn
+// every character outside the Basic Multilingual Plane into "??"; so it is
+// decoded here. A text starting FF FE is compressed: single bytes stand for
+// characters up to U+00FF, and each zero byte switches between single bytes
+// and whole UTF-16 units.
+QString jet4Text(const QByteArray& bytes)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    if (size >= 2 && at[0] == 0xFF && at[1] == 0xFE) {
+        text.reserve(size);
+        bool single = true;
+        for (qsizetype i = 2; i < size;) {
+            if (at[i] == 0) {
+                single = !single;
+                ++i;
+            } else if (single) {
+                text.append(QChar(at[i++]));
+            } else if (i + 1 < size) {
+                text.append(QChar(char16_t(at[i] | at[i + 1] << 8)));
+                i += 2;
+            } else {
+                break; // an odd byte at the end, which libmdb drops too
+            }
+        }
+        return text;
+    }
+    text.resize(size / 2);
+    for (qsizetype i = 0; i < size / 2; ++i)
+        text[i] = QChar(char16_t(at[2 * i] | at[2 * i + 1] << 8));
+    return text;
+}
+
+// Jet 3 keeps text in the file's code page, which libmdb converts.
+QString jet3Text(MdbHandle* mdb, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    // A byte of a code page becomes at most three of UTF-8.
+    std::vector<char> utf8(size_t(bytes.size()) * 3 + 1);
+    const int length = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), utf8.data(), utf8.size());
+    return QString::fromUtf8(utf8.data(), length);
+}
+
+// A cell's value, or nothing when the file does not hold all of it.
+std::optional<QVariant> cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field)
 {
     // A Yes/No value lives in the row's null mask: a set bit is Yes.
     if (column->col_type == MDB_BOOL)
         return QVariant(!field.is_null);
     if (field.is_null)
-        return {};
+        return QVariant();
     const unsigned char* at = mdb->pg_buf + field.start;
     switch (column->col_type) {
     case MDB_BYTE:
@@ -86,9 +203,18 @@ QVariant cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& fiel
         return QVariant(std::bit_cast<double>(littleEndian<quint64>(at)));
     case MDB_DATETIME:
         return QVariant(accessDateTime(std::bit_cast<double>(littleEndian<quint64>(at))));
+    case MDB_TEXT:
+    case MDB_MEMO: {
+        const std::optional<QByteArray> bytes =
+            column->col_type == MDB_TEXT
+                ? QByteArray(reinterpret_cast<const char*>(at), qsizetype(field.siz))
+                : memoBytes(mdb, field);
+        if (!bytes)
+            return std::nullopt;
+        return QVariant(IS_JET3(mdb) ? jet3Text(mdb, *bytes) : jet4Text(*bytes));
+    }
     default: {
-        // Text (plain, compressed Unicode or the code page of a Jet 3 file),
-        // memo on its own pages, and the rarer types, as libmdb renders them.
+        // The rarer types, as libmdb renders them.
         char* rendered = mdb_col_to_string(mdb, mdb->pg_buf, field.start, column->col_type, field.siz);
         const QString textValue = QString::fromUtf8(rendered ? rendered : "");
         g_free(rendered);
@@ -193,7 +319,10 @@ public:
         for (unsigned i = 0; i < m_table->num_cols; ++i) {
             const MdbField& field = m_fields[i];
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, field.colnum));
-            m_cells[size_t(field.colnum)] = cellValue(m_mdb, col, field);
+            std::optional<QVariant> value = cellValue(m_mdb, col, field);
+            if (!value)
+                return fail();
+            m_cells[size_t(field.colnum)] = std::move(*value);
         }
         return true;
     }
