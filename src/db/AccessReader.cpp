@@ -400,7 +400,12 @@ bool readQuestions(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Question>& out)
                             asText(table.cell(tihaoid)), asText(table.cell(lujing)), asTruth(table.cell(keyong)),
                             asText(table.cell(usetime))});
     }
-    return table.readWhole();
+    // Every question has a label. Rows of which none has one come from a
+    // damaged column descriptor (or a tiku that is not this program's), and
+    // converting them would replace a bank with an empty one.
+    const bool someLabel =
+        std::any_of(out.cbegin(), out.cend(), [](const Question& q) { return !q.tihao.isNull(); });
+    return table.readWhole() && (out.isEmpty() || someLabel);
 }
 
 bool readSettings(MdbHandle* mdb, MdbCatalogEntry* entry, std::optional<Settings>& out)
