@@ -487,7 +487,11 @@ ReadStatus readBank(const QByteArray& bytes, Bank& bank)
     // Without MDB_WRITABLE libmdb opens the buffer for reading only (fmemopen
     // in mode "r"), so it reads the caller's bytes in place, with no copy.
     Handle mdb(mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()), MDB_NOFLAGS));
-    if (!mdb || !catalogWhole(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (!mdb)
+        return ReadStatus::Damaged;
+    // The file is whole pages; libmdb fills a page cut short with zeros and
+    // reads on, which can make rows vanish without a trace.
+    if (bytes.size() % mdb->fmt->pg_size != 0 || !catalogWhole(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
         return ReadStatus::Damaged;
 
     MdbCatalogEntry* subjects = findTable(mdb.get(), "kemu");
