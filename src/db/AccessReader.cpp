@@ -484,6 +484,10 @@ ReadStatus readBank(const QByteArray& bytes, Bank& bank)
         return ReadStatus::NotAccess;
     if (bytes.size() > kMaxBankBytes)
         return ReadStatus::TooLarge;
+    // libmdb reports what it finds odd on the standard output and error;
+    // the status returned here is what the user is told. Declared before the
+    // handle, so it is still quiet while the handle closes.
+    const sysfiles::QuietOutput quiet;
     // Without MDB_WRITABLE libmdb opens the buffer for reading only (fmemopen
     // in mode "r"), so it reads the caller's bytes in place, with no copy.
     Handle mdb(mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()), MDB_NOFLAGS));
