@@ -196,10 +196,11 @@ void TestAccessDamage::damagedFilesRefused_data()
             b.bytes[descriptor + (format == Format::Jet4 ? 7 : 3)] = char(0x7F);
         });
         // What the checks above must let pass.
-        row("undamaged", bankWithPath(chainPath()), [](Built&) {}, ReadStatus::Ok);
+        const Damage none = [](Built&) {};
+        row("undamaged", bankWithPath(chainPath()), none, ReadStatus::Ok);
         QList<jet::Table> noQuestions = bank;
         noQuestions[1].rows.clear();
-        row("undamaged, without questions", noQuestions, [](Built&) {}, ReadStatus::Ok);
+        row("undamaged, without questions", noQuestions, none, ReadStatus::Ok);
     }
 }
 

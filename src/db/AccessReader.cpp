@@ -206,9 +206,8 @@ std::optional<QVariant> cellValue(MdbHandle* mdb, const MdbColumn* column, const
     case MDB_TEXT:
     case MDB_MEMO: {
         const std::optional<QByteArray> bytes =
-            column->col_type == MDB_TEXT
-                ? QByteArray(reinterpret_cast<const char*>(at), qsizetype(field.siz))
-                : memoBytes(mdb, field);
+            column->col_type == MDB_TEXT ? QByteArray(reinterpret_cast<const char*>(at), qsizetype(field.siz))
+                                         : memoBytes(mdb, field);
         if (!bytes)
             return std::nullopt;
         return QVariant(IS_JET3(mdb) ? jet3Text(mdb, *bytes) : jet4Text(*bytes));
@@ -278,8 +277,7 @@ class TableReader {
 public:
     TableReader(MdbHandle* mdb, MdbCatalogEntry* entry) : m_mdb(mdb), m_table(mdb_read_table(entry))
     {
-        if (!m_table || !usageMapUsable(m_table.get()) || !mdb_read_columns(m_table.get()) ||
-            m_table->num_cols == 0)
+        if (!m_table || !usageMapUsable(m_table.get()) || !mdb_read_columns(m_table.get()) || m_table->num_cols == 0)
             return;
         m_fields.resize(m_table->num_cols);
         m_cells.resize(m_table->num_cols);
@@ -403,8 +401,7 @@ bool readQuestions(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Question>& out)
     // Every question has a label. Rows of which none has one come from a
     // damaged column descriptor (or a tiku that is not this program's), and
     // converting them would replace a bank with an empty one.
-    const bool someLabel =
-        std::any_of(out.cbegin(), out.cend(), [](const Question& q) { return !q.tihao.isNull(); });
+    const bool someLabel = std::any_of(out.cbegin(), out.cend(), [](const Question& q) { return !q.tihao.isNull(); });
     return table.readWhole() && (out.isEmpty() || someLabel);
 }
 
@@ -434,8 +431,8 @@ bool looksLikeAccess(const QByteArray& firstBytes)
 
 bool looksLikeAccess(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
         return false;
     return looksLikeAccess(file.read(kSignatureOffset + kJetSignature.size()));
 }

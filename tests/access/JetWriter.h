@@ -45,9 +45,9 @@ struct Placement {
     QString name;
     int definitionPage = 0;
     quint32 usageMap = 0;
-    QList<quint32> rows;            // each row, in the order given
-    QList<quint32> longValues;      // each long-value piece, in the order written
-    QList<int> columnDescriptors;   // file offset of each column's descriptor
+    QList<quint32> rows;          // each row, in the order given
+    QList<quint32> longValues;    // each long-value piece, in the order written
+    QList<int> columnDescriptors; // file offset of each column's descriptor
 };
 
 struct Layout {
