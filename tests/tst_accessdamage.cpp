@@ -299,11 +299,15 @@ void TestAccessDamage::onlyRegularFilesOfSomeSizeRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("expected");
-    QTest::newRow("a named pipe") << "pipe" << int(ReadStatus::NotAccess);
-    QTest::newRow("a device without end") << "device" << int(ReadStatus::NotAccess);
-    QTest::newRow("a folder") << "directory" << int(ReadStatus::Unreadable);
-    QTest::newRow("a gigabyte, not Access") << "sparse" << int(ReadStatus::NotAccess);
-    QTest::newRow("an Access header and a gigabyte") << "large access" << int(ReadStatus::TooLarge);
+    QTest::addColumn<QString>("reason"); // the import's report says
+    const QString notAccess = QStringLiteral("该文件不是Access数据库！");
+    QTest::newRow("a named pipe") << "pipe" << int(ReadStatus::NotAccess) << notAccess;
+    QTest::newRow("a device without end") << "device" << int(ReadStatus::NotAccess) << notAccess;
+    QTest::newRow("a folder") << "directory" << int(ReadStatus::Unreadable)
+                              << QStringLiteral("无法读取Access文件，它可能正被其他程序使用，或没有读取权限！");
+    QTest::newRow("a gigabyte, not Access") << "sparse" << int(ReadStatus::NotAccess) << notAccess;
+    QTest::newRow("an Access header and a gigabyte")
+        << "large access" << int(ReadStatus::TooLarge) << QStringLiteral("该Access文件过大（超过256 MB），无法读取！");
 }
 
 // Nothing but a regular file is opened; its header is checked before the
@@ -313,6 +317,7 @@ void TestAccessDamage::onlyRegularFilesOfSomeSizeRead()
 {
     QFETCH(QString, kind);
     QFETCH(int, expected);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::optional<HostilePicture> hostile;
@@ -330,6 +335,9 @@ void TestAccessDamage::onlyRegularFilesOfSomeSizeRead()
     accessdb::Bank bank;
     QByteArray bytes;
     QCOMPARE(int(accessdb::readBankFile(path, bank, bytes)), expected);
+    TestRun run;
+    QCOMPARE(bank::importReport(bank::importAccessBank(run.dbPath(), path)),
+             reason + QStringLiteral("\n没有导入任何题目。"));
     QVERIFY(!hostile || !hostile->readerWasStuck());
     QVERIFY2(memory.riseMB() < 64, qPrintable(QString::number(memory.riseMB())));
 }
