@@ -239,6 +239,8 @@ QString readFailureText(accessdb::ReadStatus status)
         return QStringLiteral("Access文件已损坏，无法完整读取！");
     case accessdb::ReadStatus::NotBank:
         return QStringLiteral("该Access文件中没有题库（缺少kemu或tiku表）！");
+    case accessdb::ReadStatus::TooLarge:
+        return QStringLiteral("该Access文件过大（超过%1 MB），无法读取！").arg(accessdb::kMaxBankBytes / (1024 * 1024));
     case accessdb::ReadStatus::Ok:
         break;
     }

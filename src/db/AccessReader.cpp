@@ -1,5 +1,7 @@
 #include "db/AccessReader.h"
 
+#include "db/SystemFiles.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace accessdb {
@@ -63,13 +66,129 @@ QDateTime accessDateTime(double days)
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
-QVariant cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field)
+quint32 int32At(const unsigned char* at)
+{
+    return littleEndian<quint32>(at);
+}
+
+quint16 int16At(const unsigned char* at)
+{
+    return littleEndian<quint16>(at);
+}
+
+// One row of a long-value page, copied out: the page buffer it was read into
+// is reused by the next read. Nothing when the pointer leads to no such row.
+std::optional<QByteArray> longValueRow(MdbHandle* mdb, quint32 pointer)
+{
+    const auto pageSize = size_t(mdb->fmt->pg_size);
+    if (mdb_read_alt_pg(mdb, pointer >> 8) != ssize_t(pageSize))
+        return std::nullopt;
+    const unsigned char* page = mdb->alt_pg_buf;
+    const size_t countAt = mdb->fmt->row_count_offset;
+    const unsigned row = pointer & 0xFF;
+    if (page[0] != MDB_PAGE_DATA || row >= int16At(page + countAt))
+        return std::nullopt;
+    const size_t start = int16At(page + countAt + 2 + 2 * row) & 0x1FFF;
+    const size_t end = row == 0 ? pageSize : int16At(page + countAt + 2 * row) & 0x1FFF;
+    if (start < countAt + 2 + 2 * (row + 1) || start > end || end > pageSize)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(page) + start, qsizetype(end - start));
+}
+
+// A memo's bytes, wherever they are kept: in the row, on one long-value
+// page, or chained over several. Nothing unless all the bytes its length
+// promises are there: a memo cut short means the file is damaged, and a
+// picture's path cut short would only point nowhere.
+std::optional<QByteArray> memoBytes(MdbHandle* mdb, const MdbField& field)
+{
+    if (field.siz == 0)
+        return QByteArray();
+    if (field.siz < MDB_MEMO_OVERHEAD)
+        return std::nullopt;
+    const unsigned char* at = mdb->pg_buf + field.start;
+    const quint32 header = int32At(at);
+    const qsizetype length = qsizetype(header & 0x3FFFFFFF);
+    if (header & 0x80000000) {
+        if (field.siz - MDB_MEMO_OVERHEAD < length)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(at) + MDB_MEMO_OVERHEAD, length);
+    }
+    if (header & 0x40000000) {
+        std::optional<QByteArray> row = longValueRow(mdb, int32At(at + 4));
+        if (!row || row->size() < length)
+            return std::nullopt;
+        row->truncate(length);
+        return row;
+    }
+    if (header & 0xFF000000)
+        return std::nullopt;
+    // Each piece starts with the pointer to the next; every piece adds at
+    // least one byte, so a chain that loops ends once the length is reached.
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (quint32 pointer = int32At(at + 4); bytes.size() < length;) {
+        const std::optional<QByteArray> row = pointer ? longValueRow(mdb, pointer) : std::nullopt;
+        if (!row || row->size() <= 4)
+            return std::nullopt;
+        pointer = int32At(reinterpret_cast<const unsigned char*>(row->constData()));
+        bytes += row->mid(4, length - bytes.size());
+    }
+    return bytes;
+}
+
+// Jet 4 keeps text as UTF-16, which libmdb would narrow to UCS-2 and turn
+// every character outside the Basic Multilingual Plane into "??"; so it is
+// decoded here. A text starting FF FE is compressed: single bytes stand for
+// characters up to U+00FF, and each zero byte switches between single bytes
+// and whole UTF-16 units.
+QString jet4Text(const QByteArray& bytes)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    if (size >= 2 && at[0] == 0xFF && at[1] == 0xFE) {
+        text.reserve(size);
+        bool single = true;
+        for (qsizetype i = 2; i < size;) {
+            if (at[i] == 0) {
+                single = !single;
+                ++i;
+            } else if (single) {
+                text.append(QChar(at[i++]));
+            } else if (i + 1 < size) {
+                text.append(QChar(char16_t(at[i] | at[i + 1] << 8)));
+                i += 2;
+            } else {
+                break; // an odd byte at the end, which libmdb drops too
+            }
+        }
+        return text;
+    }
+    text.resize(size / 2);
+    for (qsizetype i = 0; i < size / 2; ++i)
+        text[i] = QChar(char16_t(at[2 * i] | at[2 * i + 1] << 8));
+    return text;
+}
+
+// Jet 3 keeps text in the file's code page, which libmdb converts.
+QString jet3Text(MdbHandle* mdb, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    // A byte of a code page becomes at most three of UTF-8.
+    std::vector<char> utf8(size_t(bytes.size()) * 3 + 1);
+    const int length = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), utf8.data(), utf8.size());
+    return QString::fromUtf8(utf8.data(), length);
+}
+
+// A cell's value, or nothing when the file does not hold all of it.
+std::optional<QVariant> cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& field)
 {
     // A Yes/No value lives in the row's null mask: a set bit is Yes.
     if (column->col_type == MDB_BOOL)
         return QVariant(!field.is_null);
     if (field.is_null)
-        return {};
+        return QVariant();
     const unsigned char* at = mdb->pg_buf + field.start;
     switch (column->col_type) {
     case MDB_BYTE:
@@ -84,9 +203,17 @@ QVariant cellValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& fiel
         return QVariant(std::bit_cast<double>(littleEndian<quint64>(at)));
     case MDB_DATETIME:
         return QVariant(accessDateTime(std::bit_cast<double>(littleEndian<quint64>(at))));
+    case MDB_TEXT:
+    case MDB_MEMO: {
+        const std::optional<QByteArray> bytes =
+            column->col_type == MDB_TEXT ? QByteArray(reinterpret_cast<const char*>(at), qsizetype(field.siz))
+                                         : memoBytes(mdb, field);
+        if (!bytes)
+            return std::nullopt;
+        return QVariant(IS_JET3(mdb) ? jet3Text(mdb, *bytes) : jet4Text(*bytes));
+    }
     default: {
-        // Text (plain, compressed Unicode or the code page of a Jet 3 file),
-        // memo on its own pages, and the rarer types, as libmdb renders them.
+        // The rarer types, as libmdb renders them.
         char* rendered = mdb_col_to_string(mdb, mdb->pg_buf, field.start, column->col_type, field.siz);
         const QString textValue = QString::fromUtf8(rendered ? rendered : "");
         g_free(rendered);
@@ -135,12 +262,22 @@ bool asTruth(const QVariant& v)
     return v.toDouble() != 0.0;
 }
 
+// The usage map names the table's data pages. libmdb 1.0.0 follows an empty
+// one into a null pointer (1.0.1 refuses it), and reads the start page of an
+// inline one past a map too short to hold it.
+bool usageMapUsable(const MdbTableDef* table)
+{
+    if (!table->usage_map || table->map_sz < 1)
+        return false;
+    return table->usage_map[0] != 0 || table->map_sz >= 5;
+}
+
 // One user table, read row by row with every cell typed.
 class TableReader {
 public:
     TableReader(MdbHandle* mdb, MdbCatalogEntry* entry) : m_mdb(mdb), m_table(mdb_read_table(entry))
     {
-        if (!m_table || !mdb_read_columns(m_table.get()) || m_table->num_cols == 0)
+        if (!m_table || !usageMapUsable(m_table.get()) || !mdb_read_columns(m_table.get()) || m_table->num_cols == 0)
             return;
         m_fields.resize(m_table->num_cols);
         m_cells.resize(m_table->num_cols);
@@ -159,11 +296,15 @@ public:
         return -1;
     }
 
-    bool next()
+    enum Cells { Typed, Skipped };
+
+    bool next(Cells cells = Typed)
     {
         if (!mdb_fetch_row(m_table.get()))
             return false;
         ++m_fetched;
+        if (cells == Skipped)
+            return true;
         // The row just read is still on the page buffer; crack it again for
         // what the binding hides: NULL apart from the empty text.
         int start = 0;
@@ -176,7 +317,10 @@ public:
         for (unsigned i = 0; i < m_table->num_cols; ++i) {
             const MdbField& field = m_fields[i];
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, field.colnum));
-            m_cells[size_t(field.colnum)] = cellValue(m_mdb, col, field);
+            std::optional<QVariant> value = cellValue(m_mdb, col, field);
+            if (!value)
+                return fail();
+            m_cells[size_t(field.colnum)] = std::move(*value);
         }
         return true;
     }
@@ -212,6 +356,24 @@ MdbCatalogEntry* findTable(MdbHandle* mdb, const char* name)
     return nullptr;
 }
 
+// The catalog (MSysObjects, its definition always on page 2), read through
+// before libmdb reads it: libmdb would follow an empty usage map into a crash,
+// and takes a catalog cut short for a shorter one, which would make a damaged
+// bank look like a database without one.
+bool catalogWhole(MdbHandle* mdb)
+{
+    MdbCatalogEntry entry{};
+    entry.mdb = mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    TableReader catalog(mdb, &entry);
+    if (!catalog.ok())
+        return false;
+    while (catalog.next(TableReader::Skipped)) {
+    }
+    return catalog.readWhole();
+}
+
 bool readSubjects(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Subject>& out)
 {
     TableReader table(mdb, entry);
@@ -236,7 +398,11 @@ bool readQuestions(MdbHandle* mdb, MdbCatalogEntry* entry, QList<Question>& out)
                             asText(table.cell(tihaoid)), asText(table.cell(lujing)), asTruth(table.cell(keyong)),
                             asText(table.cell(usetime))});
     }
-    return table.readWhole();
+    // Every question has a label. Rows of which none has one come from a
+    // damaged column descriptor (or a tiku that is not this program's), and
+    // converting them would replace a bank with an empty one.
+    const bool someLabel = std::any_of(out.cbegin(), out.cend(), [](const Question& q) { return !q.tihao.isNull(); });
+    return table.readWhole() && (out.isEmpty() || someLabel);
 }
 
 bool readSettings(MdbHandle* mdb, MdbCatalogEntry* entry, std::optional<Settings>& out)
@@ -265,22 +431,45 @@ bool looksLikeAccess(const QByteArray& firstBytes)
 
 bool looksLikeAccess(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
         return false;
     return looksLikeAccess(file.read(kSignatureOffset + kJetSignature.size()));
 }
 
 ReadStatus readBankFile(const QString& path, Bank& bank, QByteArray& bytes)
 {
+    bank = Bank();
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    switch (sysfiles::openRegularFile(path, file)) {
+    case sysfiles::Opened::File:
+        break;
+    case sysfiles::Opened::Special:
+        return ReadStatus::NotAccess;
+    case sysfiles::Opened::Folder:
+    case sysfiles::Opened::Failed:
         return ReadStatus::Unreadable;
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        bytes.clear();
+    }
+    // The header first: a large file of anything else is not read at all.
+    const QByteArray head = file.read(kSignatureOffset + kJetSignature.size());
+    if (file.error() != QFileDevice::NoError)
         return ReadStatus::Unreadable;
+    if (!looksLikeAccess(head))
+        return ReadStatus::NotAccess;
+    const qint64 size = file.size();
+    if (size > kMaxBankBytes)
+        return ReadStatus::TooLarge;
+    bytes.resize(size);
+    std::memcpy(bytes.data(), head.constData(), size_t(head.size()));
+    for (qint64 done = head.size(); done < size;) {
+        const qint64 got = file.read(bytes.data() + done, size - done);
+        if (got <= 0) {
+            // Shortened while being read, or a read error.
+            bytes.clear();
+            return ReadStatus::Unreadable;
+        }
+        done += got;
     }
     return readBank(bytes, bank);
 }
@@ -290,11 +479,20 @@ ReadStatus readBank(const QByteArray& bytes, Bank& bank)
     bank = Bank();
     if (!looksLikeAccess(bytes))
         return ReadStatus::NotAccess;
-    // libmdb reads from the buffer and never writes to it without
-    // MDB_WRITABLE; the copy it is given stays alive until it is closed.
-    QByteArray buffer = bytes;
-    Handle mdb(mdb_open_buffer(buffer.data(), size_t(buffer.size()), MDB_NOFLAGS));
-    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (bytes.size() > kMaxBankBytes)
+        return ReadStatus::TooLarge;
+    // libmdb reports what it finds odd on the standard output and error;
+    // the status returned here is what the user is told. Declared before the
+    // handle, so it is still quiet while the handle closes.
+    const sysfiles::QuietOutput quiet;
+    // Without MDB_WRITABLE libmdb opens the buffer for reading only (fmemopen
+    // in mode "r"), so it reads the caller's bytes in place, with no copy.
+    Handle mdb(mdb_open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()), MDB_NOFLAGS));
+    if (!mdb)
+        return ReadStatus::Damaged;
+    // The file is whole pages; libmdb fills a page cut short with zeros and
+    // reads on, which can make rows vanish without a trace.
+    if (bytes.size() % mdb->fmt->pg_size != 0 || !catalogWhole(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
         return ReadStatus::Damaged;
 
     MdbCatalogEntry* subjects = findTable(mdb.get(), "kemu");

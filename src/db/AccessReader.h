@@ -54,11 +54,19 @@ enum class ReadStatus {
     Unreadable, // cannot be opened: no permission, or another program holds it
     NotAccess,  // not an Access database at all
     Damaged,    // an Access header, but its tables cannot be read whole
-    NotBank     // an Access database without the tables kemu and tiku
+    NotBank,    // an Access database without the tables kemu and tiku
+    TooLarge    // an Access header, but more than kMaxBankBytes
 };
 
+// The largest file taken for a bank. A bank of a hundred thousand questions
+// takes a few tens of megabytes; this leaves room for one Access has not
+// compacted in years, and keeps the file and the converted copy well within
+// the memory of a classroom computer.
+constexpr qint64 kMaxBankBytes = qint64(256) * 1024 * 1024;
+
 // Reads the whole file into `bytes` (so the caller can keep exactly what was
-// read) and the bank from them.
+// read) and the bank from them. Only a regular file is read, and only once
+// its first bytes are an Access header and its size is within kMaxBankBytes.
 ReadStatus readBankFile(const QString& path, Bank& bank, QByteArray& bytes);
 ReadStatus readBank(const QByteArray& bytes, Bank& bank);
 

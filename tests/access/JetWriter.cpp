@@ -366,7 +366,7 @@ class Builder {
 public:
     Builder(Format format, int codePage) : m_g(geometryOf(format)), m_codePage(codePage), m_text(m_g.jet4, codePage) {}
 
-    QByteArray build(const QList<Table>& tables, QString* error);
+    QByteArray build(const QList<Table>& tables, QString* error, Layout* layout);
 
 private:
     bool prepare(const QList<Table>& tables);
@@ -376,6 +376,7 @@ private:
     bool encodeRow(const FileTable& t, const QVariantList& row, RowPages& longValues, QByteArray* out);
     bool encodeValue(const FileColumn& c, const QVariant& v, RowPages& longValues, QByteArray* out);
     QByteArray encodeMemo(const QByteArray& bytes, RowPages& longValues);
+    quint32 addLongValue(RowPages& longValues, const QByteArray& row);
     QByteArray usageMap(const QList<int>& pages);
     QByteArray globalUsageMap();
     bool writeDefinition(const FileTable& t);
@@ -392,6 +393,8 @@ private:
     QList<QByteArray> m_pages;
     QList<FileTable> m_tables; // the catalog first
     QString m_error;
+    Layout m_layout;
+    Placement* m_placing = nullptr; // the table whose rows are being written
 };
 
 bool Builder::prepare(const QList<Table>& tables)
@@ -543,7 +546,7 @@ QByteArray Builder::encodeMemo(const QByteArray& bytes, RowPages& longValues)
     }
     if (bytes.size() <= RowPages::capacity(m_g)) {
         append32(field, 0x40000000u | length);
-        append32(field, longValues.add(bytes));
+        append32(field, addLongValue(longValues, bytes));
         append32(field, 0);
         return field;
     }
@@ -553,12 +556,20 @@ QByteArray Builder::encodeMemo(const QByteArray& bytes, RowPages& longValues)
         QByteArray row;
         append32(row, next);
         row += bytes.mid(start, piece);
-        next = longValues.add(row);
+        next = addLongValue(longValues, row);
     }
     append32(field, length);
     append32(field, next);
     append32(field, 0);
     return field;
+}
+
+quint32 Builder::addLongValue(RowPages& longValues, const QByteArray& row)
+{
+    const quint32 pointer = longValues.add(row);
+    if (m_placing)
+        m_placing->longValues.append(pointer);
+    return pointer;
 }
 
 bool Builder::encodeRow(const FileTable& t, const QVariantList& row, RowPages& longValues, QByteArray* out)
@@ -651,7 +662,9 @@ bool Builder::writeRows(FileTable& t)
             m_error = QStringLiteral("%1, row %2: %3").arg(t.name).arg(n).arg(m_error);
             return false;
         }
-        data.add(bytes);
+        const quint32 pointer = data.add(bytes);
+        if (m_placing)
+            m_placing->rows.append(pointer);
         for (const FileColumn& c : std::as_const(t.columns)) {
             if (c.autoNumber && row[c.number].isValid())
                 t.lastAutoNumber = std::max(t.lastAutoNumber, row[c.number].toLongLong());
@@ -744,7 +757,11 @@ bool Builder::writeDefinition(const FileTable& t)
     append32(d, t.usedMap);
     append32(d, t.freeMap);
 
+    Placement& placement = m_layout.tables[t.definitionPage - 2];
+    placement.definitionPage = t.definitionPage;
+    placement.usageMap = t.usedMap;
     for (const FileColumn& c : t.columns) {
+        placement.columnDescriptors.append(t.definitionPage * m_g.pageSize + d.size());
         const bool text = c.code == CodeText || c.code == CodeMemo;
         quint8 flags = c.autoNumber ? FlagAutoNumber : FlagNullable;
         if (c.fixed)
@@ -811,7 +828,7 @@ void Builder::writeHeader()
     rc4(p, 0x18, m_g.jet4 ? 128 : 126, HeaderKey.data(), static_cast<int>(HeaderKey.size()));
 }
 
-QByteArray Builder::build(const QList<Table>& tables, QString* error)
+QByteArray Builder::build(const QList<Table>& tables, QString* error, Layout* layout)
 {
     auto failed = [&]() {
         if (error)
@@ -850,10 +867,15 @@ QByteArray Builder::build(const QList<Table>& tables, QString* error)
     };
     for (const FileTable& t : std::as_const(m_tables))
         catalogTable.rows.append(catalogRow(t));
-    for (FileTable& t : m_tables) {
-        if (!writeRows(t))
+    m_layout.pageSize = m_g.pageSize;
+    for (const FileTable& t : std::as_const(m_tables))
+        m_layout.tables.append(Placement{t.name, 0, 0, {}, {}, {}});
+    for (int i = 0; i < m_tables.size(); ++i) {
+        m_placing = &m_layout.tables[i];
+        if (!writeRows(m_tables[i]))
             return failed();
     }
+    m_placing = nullptr;
 
     QList<QByteArray> maps;
     for (FileTable& t : m_tables) {
@@ -885,15 +907,32 @@ QByteArray Builder::build(const QList<Table>& tables, QString* error)
     file.reserve(m_pages.size() * m_g.pageSize);
     for (const QByteArray& p : std::as_const(m_pages))
         file += p;
+    if (layout)
+        *layout = m_layout;
     return file;
 }
 
 } // namespace
 
-QByteArray build(Format format, const QList<Table>& tables, int jet3CodePage, QString* error)
+QByteArray build(Format format, const QList<Table>& tables, int jet3CodePage, QString* error, Layout* layout)
 {
     Builder builder(format, jet3CodePage);
-    return builder.build(tables, error);
+    return builder.build(tables, error, layout);
+}
+
+QPair<int, int> rowSpan(const QByteArray& file, Format format, quint32 pointer)
+{
+    const Geometry g = geometryOf(format);
+    const auto word = [&](qsizetype at) {
+        return static_cast<int>(static_cast<quint8>(file[at]) | static_cast<quint8>(file[at + 1]) << 8);
+    };
+    const qsizetype page = qsizetype(pointer >> 8) * g.pageSize;
+    const int row = static_cast<int>(pointer & 0xFF);
+    if (page + g.pageSize > file.size() || row >= word(page + g.rowCountOffset))
+        return {-1, 0};
+    const int start = word(page + g.rowsStart() + 2 * row) & 0x1FFF;
+    const int end = row == 0 ? g.pageSize : word(page + g.rowsStart() + 2 * (row - 1)) & 0x1FFF;
+    return {static_cast<int>(page) + start, end - start};
 }
 
 bool write(const QString& path, Format format, const QList<Table>& tables, QString* error, int jet3CodePage)

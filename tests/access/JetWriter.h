@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -38,10 +39,31 @@ struct Table {
     QList<QVariantList> rows;
 };
 
+// Where the builder put a table, for tests that damage a file on purpose.
+// Row pointers are page << 8 | row, as the file itself keeps them.
+struct Placement {
+    QString name;
+    int definitionPage = 0;
+    quint32 usageMap = 0;
+    QList<quint32> rows;          // each row, in the order given
+    QList<quint32> longValues;    // each long-value piece, in the order written
+    QList<int> columnDescriptors; // file offset of each column's descriptor
+};
+
+struct Layout {
+    int pageSize = 0;
+    QList<Placement> tables; // MSysObjects and MSysRelationships first
+};
+
+// Where the row a pointer names lies in the file: its offset and length, or
+// an offset of -1 when there is no such row.
+QPair<int, int> rowSpan(const QByteArray& file, Format format, quint32 pointer);
+
 // The whole file, or an empty array with the reason in *error when a value
 // does not fit its column. jet3CodePage is the code page of Jet3 text (and is
 // recorded in the header, where readers look for it).
-QByteArray build(Format format, const QList<Table>& tables, int jet3CodePage = 936, QString* error = nullptr);
+QByteArray build(Format format, const QList<Table>& tables, int jet3CodePage = 936, QString* error = nullptr,
+                 Layout* layout = nullptr);
 
 bool write(const QString& path, Format format, const QList<Table>& tables, QString* error = nullptr,
            int jet3CodePage = 936);

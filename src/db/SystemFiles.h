@@ -1,0 +1,36 @@
+#pragma once
+// What reading a bank file needs from the operating system, one file per
+// system (SystemFiles_posix.cpp, SystemFiles_windows.cpp), chosen by the build.
+
+#include <QFile>
+#include <QString>
+
+namespace sysfiles {
+
+enum class Opened {
+    File,    // a regular file, open for reading
+    Folder,  // a folder of that name
+    Special, // a pipe, a device or a socket: reading it could block or never end
+    Failed   // missing, or no permission
+};
+
+// Opens path for reading only, without blocking, when it names a regular file.
+Opened openRegularFile(const QString& path, QFile& file);
+
+// While one lives, whatever this process writes to its standard output and
+// standard error goes nowhere: libmdb prints its own English diagnostics
+// there, which are no business of the user's. Output that other threads
+// write meanwhile is lost too, so keep its life to the library's calls.
+class QuietOutput {
+public:
+    QuietOutput();
+    ~QuietOutput();
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int m_saved[2] = {-1, -1}; // copies of the standard output and error, to put back
+    int m_sink = -1;           // the null device, when it had to take a closed standard slot
+};
+
+} // namespace sysfiles
