@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,7 +55,9 @@ private slots:
     void decide();
     void readFacts();
     void firstStartInFreshFolder();
-    void chosenFolderThatCannotBeMade();
+    void folderThatCannotBeMade_data();
+    void folderThatCannotBeMade();
+    void userFolderThatCannotBeMade();
     void movedFolder();
     void keyFor();
     void secondStartHandsOver();
@@ -332,6 +335,13 @@ void TestLaunch::readFacts()
     QVERIFY(facts.installed);
     QVERIFY(!facts.exeDirHasBank);
     QVERIFY(!facts.userDataDir.isEmpty());
+    QVERIFY(!facts.homeUnknown);
+#if defined(Q_OS_UNIX)
+    {
+        const Environment noHome{{"HOME", QString()}};
+        QVERIFY(datafolder::readFacts(bin, QString()).homeUnknown);
+    }
+#endif
 
     // A build folder: the files sit beside the executable, not in an install's place.
     QVERIFY(writeFile(root.filePath(QStringLiteral("build/guide.html"))));
@@ -383,23 +393,89 @@ void TestLaunch::firstStartInFreshFolder()
     QVERIFY(!QFile::exists(d.dataDir + QStringLiteral("/示例题库/示例01.jpg")));
 }
 
-void TestLaunch::chosenFolderThatCannotBeMade()
+void TestLaunch::folderThatCannotBeMade_data()
 {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("homeUnknown");
+    QTest::addColumn<QString>("cause"); // <root> stands for the test's folder
+    QTest::newRow("under a file") << "a-file/题库" << false << "“<root>/a-file”是一个文件，不是文件夹。";
+    QTest::newRow("a file itself") << "a-file" << false << "“<root>/a-file”是一个文件，不是文件夹。";
+    QTest::newRow("in a folder that refuses") << "locked/题库" << false << "没有在“<root>/locked”中新建文件夹的权限。";
+    QTest::newRow("no home folder") << "a-file/.local/share/tarvin" << true
+                                    << "找不到本用户的主文件夹：环境变量 HOME 没有设置。";
+}
+
+void TestLaunch::folderThatCannotBeMade()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, homeUnknown);
+    QFETCH(QString, cause);
     QTemporaryDir root;
     QVERIFY(writeFile(root.filePath(QStringLiteral("a-file"))));
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    // Root writes anywhere, but not into an immutable folder.
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const bool immutable = setImmutable(locked, true);
+    const auto release = qScopeGuard([&] {
+        if (immutable)
+            setImmutable(locked, false);
+    });
+    if (folder.startsWith(QLatin1String("locked")) && QDir().mkdir(locked + QStringLiteral("/probe")))
+        QSKIP("this user can write into any folder here");
+
     datafolder::Decision d;
-    d.mode = Mode::Chosen;
-    d.dataDir = root.filePath(QStringLiteral("a-file/题库"));
+    d.mode = homeUnknown ? Mode::User : Mode::Chosen;
+    d.dataDir = root.filePath(folder);
     d.resourceDir = root.path();
+    d.homeUnknown = homeUnknown;
     QString error;
     QVERIFY(!datafolder::prepare(d, &error));
-    QVERIFY(error.contains(QStringLiteral("无法创建数据文件夹")));
+    const QString expected = QStringLiteral("无法创建数据文件夹“%1”。").arg(QDir::toNativeSeparators(d.dataDir)) +
+                             QString(cause).replace(QStringLiteral("<root>"), QDir::toNativeSeparators(root.path()));
+    QCOMPARE(error, expected);
+    if (homeUnknown)
+        return;
 
+    // Named on the command line: the start ends, in a box as well as on the terminal.
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
     std::unique_ptr<SingleInstance> instance;
     const auto code =
         launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), d.dataDir}, root.path(), instance);
+    dialogs::setScripted(false);
     QCOMPARE(code, std::optional<int>(1));
     QVERIFY(!instance);
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(dialogs::shownMessages()[0].text, QStringLiteral("数据库连接失败！\n") + expected);
+    QCOMPARE(dialogs::shownMessages()[0].style, int(dialogs::StyleWarning));
+}
+
+void TestLaunch::userFolderThatCannotBeMade()
+{
+#if defined(Q_OS_UNIX)
+    // The per-user folder failing still opens the window, whose box says why.
+    QTemporaryDir root;
+    makeInstalledLayout(root.path());
+    QVERIFY(writeFile(root.filePath(QStringLiteral("a-file"))));
+    const Environment environment{{"XDG_DATA_HOME", root.filePath(QStringLiteral("a-file"))}};
+    TestRun run(false);
+    std::unique_ptr<SingleInstance> instance;
+    QCOMPARE(launch::settle({QStringLiteral("tarvin")}, root.filePath(QStringLiteral("usr/bin")), instance),
+             std::nullopt);
+    {
+        MainWindow window;
+        window.startUp();
+    }
+    appState().dataFolderProblem.clear();
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(
+        dialogs::shownMessages()[0].text,
+        QStringLiteral("数据库连接失败！\n无法创建数据文件夹“%1/a-file/tarvin”。“%1/a-file”是一个文件，不是文件夹。")
+            .arg(root.path()));
+#else
+    QSKIP("the per-user folder is moved with XDG_DATA_HOME");
+#endif
 }
 
 void TestLaunch::movedFolder()

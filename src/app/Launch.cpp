@@ -214,12 +214,16 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
     if (!datafolder::prepare(decision, &error)) {
         complain(error);
         // A folder asked for by name is a typing mistake to report; the
-        // per-user folder failing is shown as the unusable bank it means.
-        if (decision.mode == datafolder::Mode::Chosen)
+        // per-user folder failing is shown as the unusable bank it means,
+        // by the main window, with this cause.
+        if (decision.mode == datafolder::Mode::Chosen) {
+            warn(QStringLiteral("数据库连接失败！\n") + error);
             return 1;
+        }
     }
     setRunDirectory(decision.dataDir);
     setResourceDirectory(decision.resourceDir);
+    appState().dataFolderProblem = error;
 
     instance =
         std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
