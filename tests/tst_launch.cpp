@@ -122,6 +122,10 @@ private:
     QList<Saved> m_saved;
 };
 
+// How long a start that should succeed may wait for the answer on a loaded
+// machine; only a failure takes that long.
+constexpr int kPatientMs = 30000;
+
 // A later start, on a thread of its own while this one's events answer it:
 // the handover waits for the first copy's answer.
 SingleInstance::Outcome claimBeside(const QString& key)
@@ -129,7 +133,7 @@ SingleInstance::Outcome claimBeside(const QString& key)
     std::atomic<bool> done = false;
     SingleInstance::Outcome outcome = SingleInstance::Outcome::NoAnswer;
     std::thread later([&] {
-        outcome = SingleInstance(key).claim();
+        outcome = SingleInstance(key).claim(kPatientMs);
         done = true;
     });
     while (!done)
@@ -579,7 +583,7 @@ void TestLaunch::silentHolderIsGivenUp()
         process = std::make_unique<FirstCopyProcess>(key);
         QVERIFY(process->waitUntilReady());
         // Running, it answers from its own process.
-        QCOMPARE(SingleInstance(key).claim(), SingleInstance::Outcome::HandedOver);
+        QCOMPARE(SingleInstance(key).claim(kPatientMs), SingleInstance::Outcome::HandedOver);
         QVERIFY(process->stop());
     } else {
         silent = std::make_unique<SilentHolder>(key, holder == QLatin1String("full"));
