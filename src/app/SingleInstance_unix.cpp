@@ -100,7 +100,7 @@ QString whyNotPrivate(const QString& dir)
     if (info.st_uid != ::getuid())
         return QStringLiteral("属于另一个用户");
     if ((info.st_mode & 077) != 0)
-        return QStringLiteral("别的用户也能使用");
+        return QStringLiteral("别的用户也能访问");
     return QString();
 }
 
