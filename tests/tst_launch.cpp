@@ -1,10 +1,12 @@
 // How a start finds its data folder and its one running copy: the command
 // line, the decision between a chosen, a portable and a per-user folder, the
 // first start in a fresh folder, a folder moved elsewhere, and a second
-// start handing over to the first (also after a crash left its lock behind).
+// start handing over to the first (also after a crash left its lock behind,
+// and never waiting long on a first copy that does not answer).
 
 #include "app/AppState.h"
 #include "app/DataFolder.h"
+#include "app/Dialogs.h"
 #include "app/Launch.h"
 #include "app/MainWindow.h"
 #include "app/PicturePath.h"
@@ -15,11 +17,28 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using datafolder::Mode;
 using launch::CommandLine;
@@ -36,12 +55,19 @@ private slots:
     void decide();
     void readFacts();
     void firstStartInFreshFolder();
-    void chosenFolderThatCannotBeMade();
+    void folderThatCannotBeMade_data();
+    void folderThatCannotBeMade();
+    void userFolderThatCannotBeMade();
     void movedFolder();
     void keyFor();
     void secondStartHandsOver();
     void staleLockDoesNotBlock();
+    void silentHolderIsGivenUp_data();
+    void silentHolderIsGivenUp();
+    void silentHolderIsShown();
     void placeIsPrivate();
+    void plantedPlaceIsRefused_data();
+    void plantedPlaceIsRefused();
     void settleRefusesStrayArguments();
     void bringToFrontRestores();
 };
@@ -63,6 +89,147 @@ void makeInstalledLayout(const QString& root)
     writeFile(share + QStringLiteral("/main.jpg"), "background");
     writeFile(share + QStringLiteral("/示例题库/示例01.jpg"), "sample");
 }
+
+// Environment variables set (or, given as null, removed) for a scope.
+class Environment {
+public:
+    Environment(std::initializer_list<std::pair<const char*, QString>> values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~Environment()
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
+
+// How long a start that should succeed may wait for the answer on a loaded
+// machine; only a failure takes that long.
+constexpr int kPatientMs = 30000;
+
+// A later start, on a thread of its own while this one's events answer it:
+// the handover waits for the first copy's answer.
+SingleInstance::Outcome claimBeside(const QString& key)
+{
+    std::atomic<bool> done = false;
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::NoAnswer;
+    std::thread later([&] {
+        outcome = SingleInstance(key).claim(kPatientMs);
+        done = true;
+    });
+    while (!done)
+        QTest::qWait(10);
+    later.join();
+    return outcome;
+}
+
+#if defined(Q_OS_UNIX)
+// Run as "tst_launch --hold KEY": a first copy in a process of its own, which
+// says "ready" once it holds the lock and listens.
+constexpr char kHoldOption[] = "--hold";
+
+int holdAsFirstCopy(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    SingleInstance first(QString::fromLocal8Bit(argv[2]));
+    if (first.claim() != SingleInstance::Outcome::First)
+        return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// A first copy in another process, stopped on request and always let go.
+class FirstCopyProcess {
+public:
+    explicit FirstCopyProcess(const QString& key)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), key});
+    }
+    ~FirstCopyProcess()
+    {
+        if (m_process.processId() > 0)
+            ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool waitUntilReady()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        return m_process.readLine().trimmed() == "ready";
+    }
+    bool stop() { return ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP) == 0; }
+
+private:
+    QProcess m_process;
+};
+
+// What a frozen first copy looks like from outside: the lock held and a
+// socket that queues calls but never takes one. With fillQueue, the queue is
+// full too, as after a stopped copy's eighth caller.
+class SilentHolder {
+public:
+    SilentHolder(const QString& key, bool fillQueue)
+    {
+        const QString place = SingleInstance::placeFor(key);
+        // flock excludes another open file, even in this process.
+        m_lock = ::open(QFile::encodeName(place + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(place);
+        std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+        ::unlink(address.sun_path);
+        m_server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        m_ready = m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) == 0 && m_server >= 0 &&
+                  ::bind(m_server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::listen(m_server, 2) == 0;
+        while (m_ready && fillQueue) {
+            const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                m_ready = errno == EAGAIN;
+                ::close(caller);
+                break;
+            }
+            m_callers.append(caller);
+        }
+    }
+    ~SilentHolder()
+    {
+        for (const int caller : m_callers)
+            ::close(caller);
+        ::close(m_server);
+        ::close(m_lock);
+    }
+    bool isReady() const { return m_ready; }
+
+private:
+    int m_lock = -1;
+    int m_server = -1;
+    QList<int> m_callers;
+    bool m_ready = false;
+};
+#endif
 
 QStringList filesUnder(const QString& dir)
 {
@@ -172,6 +339,13 @@ void TestLaunch::readFacts()
     QVERIFY(facts.installed);
     QVERIFY(!facts.exeDirHasBank);
     QVERIFY(!facts.userDataDir.isEmpty());
+    QVERIFY(!facts.homeUnknown);
+#if defined(Q_OS_UNIX)
+    {
+        const Environment noHome{{"HOME", QString()}};
+        QVERIFY(datafolder::readFacts(bin, QString()).homeUnknown);
+    }
+#endif
 
     // A build folder: the files sit beside the executable, not in an install's place.
     QVERIFY(writeFile(root.filePath(QStringLiteral("build/guide.html"))));
@@ -223,23 +397,89 @@ void TestLaunch::firstStartInFreshFolder()
     QVERIFY(!QFile::exists(d.dataDir + QStringLiteral("/示例题库/示例01.jpg")));
 }
 
-void TestLaunch::chosenFolderThatCannotBeMade()
+void TestLaunch::folderThatCannotBeMade_data()
 {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("homeUnknown");
+    QTest::addColumn<QString>("cause"); // <root> stands for the test's folder
+    QTest::newRow("under a file") << "a-file/题库" << false << "“<root>/a-file”是一个文件，不是文件夹。";
+    QTest::newRow("a file itself") << "a-file" << false << "“<root>/a-file”是一个文件，不是文件夹。";
+    QTest::newRow("in a folder that refuses") << "locked/题库" << false << "没有在“<root>/locked”中新建文件夹的权限。";
+    QTest::newRow("no home folder") << "a-file/.local/share/tarvin" << true
+                                    << "找不到本用户的主文件夹：环境变量 HOME 没有设置。";
+}
+
+void TestLaunch::folderThatCannotBeMade()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, homeUnknown);
+    QFETCH(QString, cause);
     QTemporaryDir root;
     QVERIFY(writeFile(root.filePath(QStringLiteral("a-file"))));
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    // Root writes anywhere, but not into an immutable folder.
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const bool immutable = setImmutable(locked, true);
+    const auto release = qScopeGuard([&] {
+        if (immutable)
+            setImmutable(locked, false);
+    });
+    if (folder.startsWith(QLatin1String("locked")) && QDir().mkdir(locked + QStringLiteral("/probe")))
+        QSKIP("this user can write into any folder here");
+
     datafolder::Decision d;
-    d.mode = Mode::Chosen;
-    d.dataDir = root.filePath(QStringLiteral("a-file/题库"));
+    d.mode = homeUnknown ? Mode::User : Mode::Chosen;
+    d.dataDir = root.filePath(folder);
     d.resourceDir = root.path();
+    d.homeUnknown = homeUnknown;
     QString error;
     QVERIFY(!datafolder::prepare(d, &error));
-    QVERIFY(error.contains(QStringLiteral("无法创建数据文件夹")));
+    const QString expected = QStringLiteral("无法创建数据文件夹“%1”。").arg(QDir::toNativeSeparators(d.dataDir)) +
+                             QString(cause).replace(QStringLiteral("<root>"), QDir::toNativeSeparators(root.path()));
+    QCOMPARE(error, expected);
+    if (homeUnknown)
+        return;
 
+    // Named on the command line: the start ends, in a box as well as on the terminal.
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
     std::unique_ptr<SingleInstance> instance;
     const auto code =
         launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), d.dataDir}, root.path(), instance);
+    dialogs::setScripted(false);
     QCOMPARE(code, std::optional<int>(1));
     QVERIFY(!instance);
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(dialogs::shownMessages()[0].text, QStringLiteral("数据库连接失败！\n") + expected);
+    QCOMPARE(dialogs::shownMessages()[0].style, int(dialogs::StyleWarning));
+}
+
+void TestLaunch::userFolderThatCannotBeMade()
+{
+#if defined(Q_OS_UNIX)
+    // The per-user folder failing still opens the window, whose box says why.
+    QTemporaryDir root;
+    makeInstalledLayout(root.path());
+    QVERIFY(writeFile(root.filePath(QStringLiteral("a-file"))));
+    const Environment environment{{"XDG_DATA_HOME", root.filePath(QStringLiteral("a-file"))}};
+    TestRun run(false);
+    std::unique_ptr<SingleInstance> instance;
+    QCOMPARE(launch::settle({QStringLiteral("tarvin")}, root.filePath(QStringLiteral("usr/bin")), instance),
+             std::nullopt);
+    {
+        MainWindow window;
+        window.startUp();
+    }
+    appState().dataFolderProblem.clear();
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QCOMPARE(
+        dialogs::shownMessages()[0].text,
+        QStringLiteral("数据库连接失败！\n无法创建数据文件夹“%1/a-file/tarvin”。“%1/a-file”是一个文件，不是文件夹。")
+            .arg(root.path()));
+#else
+    QSKIP("the per-user folder is moved with XDG_DATA_HOME");
+#endif
 }
 
 void TestLaunch::movedFolder()
@@ -284,9 +524,8 @@ void TestLaunch::secondStartHandsOver()
     QCOMPARE(first.claim(), SingleInstance::Outcome::First);
     QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
-    SingleInstance second(key);
-    QCOMPARE(second.claim(), SingleInstance::Outcome::HandedOver);
-    QVERIFY(asked.wait(5000));
+    QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(asked.size(), 1);
 
     // Another folder (or another user) is another running copy.
     SingleInstance elsewhere(SingleInstance::keyFor(dir.filePath(QStringLiteral("x")), QStringLiteral("launch-test")));
@@ -318,27 +557,154 @@ void TestLaunch::staleLockDoesNotBlock()
     QVERIFY(writeFile(place));
     SingleInstance after(key);
     QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
-    SingleInstance later(key);
-    QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
 #else
     QSKIP("the crash is simulated with flock(1)");
+#endif
+}
+
+void TestLaunch::silentHolderIsGivenUp_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("first copy stopped") << QStringLiteral("stopped");
+    QTest::newRow("listener that never answers") << QStringLiteral("silent");
+    QTest::newRow("listen queue full") << QStringLiteral("full");
+}
+
+void TestLaunch::silentHolderIsGivenUp()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QString, holder);
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-silent"));
+    std::unique_ptr<FirstCopyProcess> process;
+    std::unique_ptr<SilentHolder> silent;
+    if (holder == QLatin1String("stopped")) {
+        process = std::make_unique<FirstCopyProcess>(key);
+        QVERIFY(process->waitUntilReady());
+        // Running, it answers from its own process.
+        QCOMPARE(SingleInstance(key).claim(kPatientMs), SingleInstance::Outcome::HandedOver);
+        QVERIFY(process->stop());
+    } else {
+        silent = std::make_unique<SilentHolder>(key, holder == QLatin1String("full"));
+        QVERIFY(silent->isReady());
+    }
+
+    // Each start gives up on its own, however many came before.
+    for (int start = 0; start < 10; ++start) {
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(SingleInstance(key).claim(200), SingleInstance::Outcome::NoAnswer);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    }
+#else
+    QSKIP("the silent holders are Unix processes and sockets");
+#endif
+}
+
+void TestLaunch::silentHolderIsShown()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    SilentHolder silent(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()), false);
+    QVERIFY(silent.isReady());
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
+    std::unique_ptr<SingleInstance> instance;
+    const auto code =
+        launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), dir.path()}, dir.path(), instance);
+    dialogs::setScripted(false);
+    QCOMPARE(code, std::optional<int>(1));
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("课堂抽题已经在运行，但没有响应。请关闭它（必要时在任务管理器中结束它）后再启动。\n"
+                            "数据文件夹：") +
+                 QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
+#else
+    QSKIP("the silent holder is a Unix socket");
 #endif
 }
 
 void TestLaunch::placeIsPrivate()
 {
 #if defined(Q_OS_UNIX)
-    // A runtime folder others may write to would let them hold our lock.
+    // A runtime folder others may write to would let them hold our lock: the
+    // place is then the user's cache folder, and it keeps one copy as well.
     QTemporaryDir shared;
+    QTemporaryDir cache;
     QVERIFY(QFile::setPermissions(shared.path(), QFile::Permissions(0x7777)));
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared.path()));
-    const QString place = SingleInstance::placeFor(QStringLiteral("tarvin-x"));
-    qputenv("XDG_RUNTIME_DIR", saved);
-    QVERIFY(!place.isEmpty());
-    QVERIFY(!place.startsWith(shared.path()));
-    QCOMPARE(QFileInfo(QFileInfo(place).path()).permissions() & (QFile::WriteGroup | QFile::WriteOther),
-             QFile::Permissions());
+    const Environment environment{{"XDG_RUNTIME_DIR", shared.path()}, {"XDG_CACHE_HOME", cache.path()}};
+    QTemporaryDir data;
+    const QString key = SingleInstance::keyFor(data.path(), QStringLiteral("launch-private"));
+    const QString place = SingleInstance::placeFor(key);
+    QCOMPARE(QFileInfo(place).path(), cache.filePath(QStringLiteral("tarvin")));
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(QFileInfo(place).path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+
+    SingleInstance first(key);
+    QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+    QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
+#else
+    QSKIP("Unix folders only");
+#endif
+}
+
+void TestLaunch::plantedPlaceIsRefused_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("folder of another user") << QStringLiteral("foreign folder");
+    QTest::newRow("link to a folder") << QStringLiteral("link");
+    QTest::newRow("file") << QStringLiteral("file");
+    QTest::newRow("folder others may write to") << QStringLiteral("open folder");
+}
+
+void TestLaunch::plantedPlaceIsRefused()
+{
+#if defined(Q_OS_UNIX)
+    // Without a private runtime folder, whatever someone put where the lock
+    // would go must not stand in for it, and the teacher hears of it.
+    QFETCH(QString, planted);
+    QTemporaryDir cache;
+    const Environment environment{{"XDG_RUNTIME_DIR", QString()}, {"XDG_CACHE_HOME", cache.path()}};
+    const QString own = cache.filePath(QStringLiteral("tarvin"));
+    const QByteArray ownName = QFile::encodeName(own);
+    if (planted == QLatin1String("foreign folder")) {
+        if (::getuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QVERIFY(::mkdir(ownName.constData(), 0700) == 0 && ::chown(ownName.constData(), 4242, 4242) == 0);
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(cache.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(cache.filePath(QStringLiteral("elsewhere")), own));
+    } else if (planted == QLatin1String("file")) {
+        QVERIFY(writeFile(own));
+    } else {
+        QVERIFY(::mkdir(ownName.constData(), 0700) == 0 && ::chmod(ownName.constData(), 0777) == 0);
+    }
+
+    QTemporaryDir data;
+    QString problem;
+    QCOMPARE(SingleInstance::placeFor(SingleInstance::keyFor(data.path(), SingleInstance::currentUser()), &problem),
+             QString());
+    QVERIFY2(problem.startsWith(QStringLiteral("“%1”").arg(own)), qPrintable(problem));
+
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
+    std::unique_ptr<SingleInstance> instance;
+    const auto code =
+        launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), data.path()}, data.path(), instance);
+    dialogs::setScripted(false);
+    QCOMPARE(code, std::nullopt);
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("课堂抽题无法确保只运行一份：%1。\n"
+                                           "这次照常启动，但请不要在这台电脑上同时再打开一份课堂抽题。")
+                                .arg(problem));
+    QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
+    // Nothing was made inside what was planted.
+    QCOMPARE(filesUnder(cache.path()), planted == QLatin1String("file") ? QStringList{"tarvin"} : QStringList());
 #else
     QSKIP("Unix folders only");
 #endif
@@ -364,5 +730,16 @@ void TestLaunch::bringToFrontRestores()
     QVERIFY(window->isVisible());
 }
 
-QTEST_MAIN(TestLaunch)
+int main(int argc, char* argv[])
+{
+#if defined(Q_OS_UNIX)
+    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
+        return holdAsFirstCopy(argc, argv);
+#endif
+    QApplication app(argc, argv);
+    TestLaunch test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_launch.moc"

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
+#include "app/Screens.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
 #include "settings/SettingsPage.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +72,8 @@ private slots:
     void failedSaveStillReloads();
     void saveWithoutTheRowIsNoSuccess_data();
     void saveWithoutTheRowIsNoSuccess();
+    void screenChoiceNotKept_data();
+    void screenChoiceNotKept();
     void backgroundControls_data();
     void backgroundControls();
     void chooseBackground_data();
@@ -204,6 +208,51 @@ void TestSettings::saveWithoutTheRowIsNoSuccess()
     p.save();
     QCOMPARE(dialogs::shownMessages().value(0).text, QStringLiteral("修改配置执行情况：假"));
     QCOMPARE(run.rows(QStringLiteral("select * from config")), before);
+}
+
+void TestSettings::screenChoiceNotKept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("screenLine");
+    QTest::newRow("bank written") << QString() << QStringLiteral("修改配置执行情况：真")
+                                  << QStringLiteral("但显示屏幕的选择没能保存：");
+    QTest::newRow("bank not written") << QStringLiteral("delete from config") << QStringLiteral("修改配置执行情况：假")
+                                      << QStringLiteral("显示屏幕的选择也没能保存：");
+}
+
+void TestSettings::screenChoiceNotKept()
+{
+    // The user's settings folder cannot be made (as with a read-only
+    // ~/.config): only the screen choice is lost, and the report says so.
+    QFETCH(QString, change);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, screenLine);
+    TestRun run;
+    Page p(run);
+    if (!change.isEmpty())
+        QVERIFY(run.exec(change));
+    const auto settingsFile = [] {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvin"), QStringLiteral("tarvin"))
+            .fileName();
+    };
+    const QString keptFolder = QFileInfo(QFileInfo(settingsFile()).path()).path();
+    // A projector chosen before (unplugged here), so saving writes the choice.
+    QVERIFY(screens::setChosenScreen(QStringLiteral("VGA-9")));
+    p.page->enter();
+    QTemporaryDir blocked;
+    QFile(blocked.filePath(QStringLiteral("a-file"))).open(QIODevice::WriteOnly);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked.filePath(QStringLiteral("a-file/config")));
+    const QString unwritable = QDir::toNativeSeparators(settingsFile());
+    p.timing->setChecked(!p.timing->isChecked());
+    p.save();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, keptFolder);
+    QVERIFY(screens::setChosenScreen(QString()));
+
+    QCOMPARE(dialogs::shownMessages().value(0).text,
+             firstLine + QLatin1Char('\n') + screenLine + QStringLiteral("无法写入文件“%1”").arg(unwritable));
+    if (change.isEmpty())
+        QCOMPARE(appState().config.jishi, p.timing->isChecked());
 }
 
 void TestSettings::backgroundControls_data()

@@ -12,9 +12,10 @@ struct Config {
 };
 
 struct AppState {
-    QString dbPath; // runDir + "tiku.mdb"
-    QString runDir;      // the data folder, with a trailing separator (beside the executable when portable)
-    QString resourceDir; // the program's read-only files (user guide, default background, sample bank)
+    QString dbPath;            // runDir + "tiku.mdb"
+    QString runDir;            // the data folder, with a trailing separator (beside the executable when portable)
+    QString resourceDir;       // the program's read-only files (user guide, default background, sample bank)
+    QString dataFolderProblem; // why the data folder could not be made; empty when it could
     Config config;
     int returnPage = 0;
     bool onHome = false;

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <filesystem>
+#include <system_error>
+
 #ifndef TARVIN_RESOURCE_RELPATH
 #define TARVIN_RESOURCE_RELPATH "../share/tarvin"
 #endif
@@ -19,6 +22,43 @@ const QString kSamples = QStringLiteral("示例题库");
 QString absoluteClean(const QString& dir)
 {
     return QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Why dir could not be made, told by what stands nearest to it: a file in
+// the way, or a folder that refuses a new one.
+QString causeOf(const QString& dir, const std::error_code& error)
+{
+    QString existing = dir;
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    if (QFileInfo(existing).exists() && !QFileInfo(existing).isDir())
+        return QStringLiteral("“%1”是一个文件，不是文件夹。").arg(native(existing));
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return QStringLiteral("没有在“%1”中新建文件夹的权限。").arg(native(existing));
+    if (error == std::errc::read_only_file_system)
+        return QStringLiteral("“%1”所在的磁盘是只读的。").arg(native(existing));
+    if (error == std::errc::no_space_on_device)
+        return QStringLiteral("磁盘已满。");
+    return QStringLiteral("（%1）").arg(QString::fromLocal8Bit(error.message()));
+}
+
+// Makes dir with its parents; empty when it is there, else the cause.
+QString makeFolder(const QString& dir)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
+    if (QFileInfo(dir).isDir())
+        return QString();
+    return causeOf(dir, error);
 }
 
 // Copies what is missing only: a file the teacher already has is theirs.
@@ -51,8 +91,11 @@ Facts readFacts(const QString& exeDir, const QString& chosen)
     facts.exeDirWritable = QFileInfo(exeDir).isWritable();
     facts.installed = QFileInfo(installedResourceDir(exeDir) + QStringLiteral("/guide.html")).isFile();
     // Only the installed mode needs it; asking costs a look at the environment.
-    if (chosen.isEmpty() && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable))
+    if (chosen.isEmpty() && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable)) {
         facts.userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        // Without HOME the location is made up below the root.
+        facts.homeUnknown = QDir(QDir::homePath()) == QDir::root();
+    }
     return facts;
 }
 
@@ -69,15 +112,20 @@ Decision decide(const Facts& facts)
     } else {
         d.mode = Mode::User;
         d.dataDir = absoluteClean(facts.userDataDir);
+        d.homeUnknown = facts.homeUnknown;
     }
     return d;
 }
 
 bool prepare(const Decision& decision, QString* error)
 {
-    if (decision.dataDir.isEmpty() || !QDir().mkpath(decision.dataDir) || !QFileInfo(decision.dataDir).isDir()) {
+    const QString cause =
+        decision.dataDir.isEmpty() ? QStringLiteral("没有给出文件夹。") : makeFolder(decision.dataDir);
+    if (!cause.isEmpty()) {
         if (error)
-            *error = QStringLiteral("无法创建数据文件夹“%1”。").arg(QDir::toNativeSeparators(decision.dataDir));
+            *error =
+                QStringLiteral("无法创建数据文件夹“%1”。").arg(native(decision.dataDir)) +
+                (decision.homeUnknown ? QStringLiteral("找不到本用户的主文件夹：环境变量 HOME 没有设置。") : cause);
         return false;
     }
     const QDir data(decision.dataDir);

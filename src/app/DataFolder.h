@@ -20,14 +20,16 @@ struct Facts {
     QString exeDir; // the executable's folder
     bool exeDirHasBank = false;
     bool exeDirWritable = false;
-    bool installed = false; // the read-only files sit where an install puts them
-    QString userDataDir;    // the per-user data location
+    bool installed = false;   // the read-only files sit where an install puts them
+    QString userDataDir;      // the per-user data location
+    bool homeUnknown = false; // no home folder (HOME unset): the per-user location is a guess
 };
 
 struct Decision {
     Mode mode = Mode::Portable;
     QString dataDir;
     QString resourceDir;
+    bool homeUnknown = false; // the per-user folder was taken without a home folder
 };
 
 // The read-only files' folder of an installed program, from its executable's.
@@ -38,7 +40,7 @@ Decision decide(const Facts& facts);
 
 // Makes the data folder if needed and, when it holds no bank yet, puts the
 // default background and the sample bank into it so the defaults resolve.
-// Returns false, with the reason, when the folder cannot be made.
+// Returns false, with the folder and the cause, when it cannot be made.
 bool prepare(const Decision& decision, QString* error);
 
 QString describe(Mode mode);

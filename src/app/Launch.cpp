@@ -2,14 +2,15 @@
 
 #include "app/AppState.h"
 #include "app/DataFolder.h"
+#include "app/Dialogs.h"
+#include "app/Faces.h"
 #include "app/SingleInstance.h"
 #include "bank/AccessImport.h"
 #include "db/Database.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -32,6 +33,18 @@ void print(std::FILE* stream, const QString& text)
 void complain(const QString& text)
 {
     print(stderr, QStringLiteral("tarvin：%1\n").arg(text));
+}
+
+// A start from the desktop menu has no terminal: what ends or endangers the
+// run is shown in a box as well. Before prepareApplication, so the box asks
+// for a face this machine has itself.
+void warn(const QString& text)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    faces::installSubstitutions();
+    QApplication::setFont(faces::defaultFont());
+    dialogs::message(text, QStringLiteral("提醒"), dialogs::StyleWarning);
 }
 
 void complainOfUsage(const QString& text)
@@ -203,12 +216,16 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
     if (!datafolder::prepare(decision, &error)) {
         complain(error);
         // A folder asked for by name is a typing mistake to report; the
-        // per-user folder failing is shown as the unusable bank it means.
-        if (decision.mode == datafolder::Mode::Chosen)
+        // per-user folder failing is shown as the unusable bank it means,
+        // by the main window, with this cause.
+        if (decision.mode == datafolder::Mode::Chosen) {
+            warn(QStringLiteral("数据库连接失败！\n") + error);
             return 1;
+        }
     }
     setRunDirectory(decision.dataDir);
     setResourceDirectory(decision.resourceDir);
+    appState().dataFolderProblem = error;
 
     instance =
         std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
@@ -217,9 +234,21 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
         return std::nullopt;
     case SingleInstance::Outcome::HandedOver:
         return 0;
+    case SingleInstance::Outcome::Unlocked:
+        // Refusing to start would leave the class without the program for a
+        // fault of the computer's set-up; two copies on one bank only risk
+        // one copy's changes being unseen by the other.
+        complain(QStringLiteral("无法确保只运行一份：%1。").arg(instance->problem()));
+        warn(QStringLiteral("课堂抽题无法确保只运行一份：%1。\n"
+                            "这次照常启动，但请不要在这台电脑上同时再打开一份课堂抽题。")
+                 .arg(instance->problem()));
+        return std::nullopt;
     case SingleInstance::Outcome::NoAnswer:
         complain(QStringLiteral("另一个 tarvin 正在使用数据文件夹“%1”，但没有响应。")
                      .arg(QDir::toNativeSeparators(decision.dataDir)));
+        warn(QStringLiteral("课堂抽题已经在运行，但没有响应。请关闭它（必要时在任务管理器中结束它）后再启动。\n"
+                            "数据文件夹：%1")
+                 .arg(QDir::toNativeSeparators(decision.dataDir)));
         return 1;
     }
     return 1;

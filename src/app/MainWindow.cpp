@@ -281,7 +281,10 @@ void MainWindow::startUp()
         if (!converted.isEmpty())
             dialogs::message(converted, QStringLiteral("提醒"), dialogs::StyleInfo);
     } else if (!db::isHeld()) { // a held file has had its own message
-        dialogs::message(QStringLiteral("数据库连接失败！"), QStringLiteral("提醒"), dialogs::StyleWarning);
+        QString text = QStringLiteral("数据库连接失败！");
+        if (!state.dataFolderProblem.isEmpty())
+            text += QLatin1Char('\n') + state.dataFolderProblem;
+        dialogs::message(text, QStringLiteral("提醒"), dialogs::StyleWarning);
     }
 }
 

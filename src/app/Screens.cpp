@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -59,7 +60,7 @@ QString chosenScreen()
     return userSettings().value(kChoiceKey).toString();
 }
 
-bool setChosenScreen(const QString& name)
+bool setChosenScreen(const QString& name, QString* problem)
 {
     QSettings settings = userSettings();
     if (name.isEmpty())
@@ -67,7 +68,13 @@ bool setChosenScreen(const QString& name)
     else
         settings.setValue(kChoiceKey, name);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    const QSettings::Status status = settings.status();
+    if (status != QSettings::NoError && problem) {
+        const QString file = QDir::toNativeSeparators(settings.fileName());
+        *problem = status == QSettings::FormatError ? QStringLiteral("文件“%1”的内容有误").arg(file)
+                                                    : QStringLiteral("无法写入文件“%1”").arg(file);
+    }
+    return status == QSettings::NoError;
 }
 
 void setMainWindow(QWidget* window)

@@ -27,8 +27,8 @@ QList<ScreenEntry> connectedScreens();
 // The chosen screen's name; empty for automatic.
 QString chosenScreen();
 // Stores the choice (empty for automatic); false when the user's settings
-// could not be written.
-bool setChosenScreen(const QString& name);
+// could not be written, with the file and the cause in *problem.
+bool setChosenScreen(const QString& name, QString* problem = nullptr);
 
 // The window whose screen the automatic rule takes.
 void setMainWindow(QWidget* window);

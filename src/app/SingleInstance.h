@@ -1,25 +1,32 @@
 #pragma once
 // One running copy per user and data folder: the first start holds a lock
 // and listens on a local socket; a later start finds the lock held, knocks on
-// the socket so the first comes to the front, and exits. The lock belongs to
-// the running process (the system drops it when the process dies), so a
-// crash leaves nothing that blocks the next start.
+// the socket and exits once the first has answered that it comes to the
+// front. The lock belongs to the running process (the system drops it when
+// the process dies), so a crash leaves nothing that blocks the next start.
 //
-// On Unix the lock and the socket are plain system calls: Qt's network
-// library would cost every start milliseconds of loading for one socket.
+// A first copy that holds the lock but does not answer (frozen, stopped) is
+// given a few seconds, never more: connecting and waiting for the answer
+// both run against one deadline.
+//
+// What differs between systems lives in SingleInstance_posix.cpp and
+// SingleInstance_windows.cpp, one of which the build takes.
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class QDeadlineTimer;
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        First,      // this process runs
-        HandedOver, // another one runs and was asked to come to the front
-        NoAnswer,   // another one holds the lock but does not answer
+        First,      // this process runs, holding the lock
+        Unlocked,   // this process runs, but no lock could be had; problem() says why
+        HandedOver, // another one runs and answered that it comes to the front
+        NoAnswer,   // another one holds the lock but did not answer in time
     };
 
     // The key names both the lock file and the socket; see keyFor.
@@ -30,22 +37,31 @@ public:
     static QString keyFor(const QString& dataDir, const QString& user);
     static QString currentUser();
     // Where the lock file (path + ".lock") and the socket of a key go: a
-    // folder only this user can write to. Empty when there is none.
-    static QString placeFor(const QString& key);
+    // folder only this user can create in and write to. Empty when there is
+    // none, with the folder tried and the cause in *problem.
+    static QString placeFor(const QString& key, QString* problem = nullptr);
 
     Outcome claim(int waitMs = 5000);
+    // For Unlocked: which folder or file failed, and how.
+    QString problem() const { return m_problem; }
 
 signals:
     void activationRequested();
 
 private:
     enum class Lock { Taken, Held, Unavailable };
+    // One spelling for one folder where the system ignores case.
+    static QString foldedCase(const QString& folder);
+
     Lock tryLock();
     void listen();
-    bool knock();
+    // True once the holder has answered; false when nobody takes the call
+    // or no answer comes before the deadline.
+    bool knock(const QDeadlineTimer& deadline);
 
     struct Platform;
     QString m_key;
     QString m_place;
+    QString m_problem;
     std::unique_ptr<Platform> m_platform;
 };

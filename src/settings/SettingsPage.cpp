@@ -140,18 +140,24 @@ void SettingsPage::save()
     const QString c = boolLiteral(m_repeat);
     // Taken also from a disabled box; blanks typed around the path are dropped.
     const QString p = text::trimBlanks(m_path->text());
-    const bool screenKept = screens::setChosenScreen(m_screen->currentData().toString());
+    // The screen choice lives in the user's settings, not in the bank: its
+    // failure is told apart from the bank's.
+    QString screenProblem;
+    const bool screenKept = screens::setChosenScreen(m_screen->currentData().toString(), &screenProblem);
     db::openSession();
     db::DbConnection& connection = db::connection();
-    // Done means the row was written (without a row of ID 1 nothing was)
-    // and the screen kept.
+    // Done means the row was written (without a row of ID 1 nothing was).
     const bool done =
         connection.executeSql(QStringLiteral("update config set useimage=") + u + QStringLiteral(",imageaddr='") +
                               db::quoted(p) + QStringLiteral("',chongfu=") + c + QStringLiteral(",jishi=") + j +
                               QStringLiteral(",chuangkou=") + k + QStringLiteral(" where ID = 1")) &&
-        connection.changes() == 1 && screenKept;
-    dialogs::message(QStringLiteral("修改配置执行情况：") + text::truthText(done), QStringLiteral("提醒"),
-                     dialogs::StyleInfo);
+        connection.changes() == 1;
+    QString report = QStringLiteral("修改配置执行情况：") + text::truthText(done);
+    if (!screenKept)
+        report +=
+            (done ? QStringLiteral("\n但显示屏幕的选择没能保存：") : QStringLiteral("\n显示屏幕的选择也没能保存：")) +
+            screenProblem;
+    dialogs::message(report, QStringLiteral("提醒"), dialogs::StyleInfo);
     db::closeAll();
     m_navigation->loadConfig();
 }

@@ -1,0 +1,102 @@
+// One running copy on Windows: a lock file and a named local socket, both in
+// the user's own temporary folder.
+
+#include "app/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRegularExpression>
+
+namespace {
+// What the running copy answers to a knock: it has taken the call.
+constexpr char kAnswer = '1';
+} // namespace
+
+struct SingleInstance::Platform {
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer server;
+};
+
+SingleInstance::SingleInstance(const QString& key, QObject* parent)
+    : QObject(parent), m_key(key), m_platform(std::make_unique<Platform>())
+{
+    m_place = placeFor(key, &m_problem);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::foldedCase(const QString& folder)
+{
+    return folder.toLower();
+}
+
+QString SingleInstance::currentUser()
+{
+    QString name = qEnvironmentVariable("USERNAME");
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+    return name;
+}
+
+QString SingleInstance::placeFor(const QString& key, QString* problem)
+{
+    // %TEMP% lies in the user's own profile.
+    const QString temp = QDir::tempPath();
+    if (QDir(temp).exists())
+        return QDir(temp).filePath(key);
+    if (problem)
+        *problem = QStringLiteral("“%1”不存在").arg(QDir::toNativeSeparators(temp));
+    return QString();
+}
+
+SingleInstance::Lock SingleInstance::tryLock()
+{
+    if (m_place.isEmpty())
+        return Lock::Unavailable;
+    auto& lock = m_platform->lock;
+    if (!lock) {
+        lock = std::make_unique<QLockFile>(m_place + QStringLiteral(".lock"));
+        // A live holder keeps its lock however long it runs; only a dead one's is stale.
+        lock->setStaleLockTime(0);
+    }
+    if (lock->tryLock(0))
+        return Lock::Taken;
+    if (lock->error() == QLockFile::LockFailedError)
+        return Lock::Held;
+    m_problem = QStringLiteral("“%1”无法写入").arg(QDir::toNativeSeparators(m_place + QStringLiteral(".lock")));
+    return Lock::Unavailable;
+}
+
+void SingleInstance::listen()
+{
+    QLocalServer& server = m_platform->server;
+    connect(&server, &QLocalServer::newConnection, this, [this, &server] {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write(&kAnswer, 1);
+            // Closes once the answer is written.
+            socket->disconnectFromServer();
+        }
+        emit activationRequested();
+    });
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(m_key);
+    server.listen(m_key);
+}
+
+bool SingleInstance::knock(const QDeadlineTimer& deadline)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_key);
+    if (!socket.waitForConnected(static_cast<int>(qMax(qint64(0), deadline.remainingTime()))))
+        return false;
+    // A connection the system queued proves nothing; only the holder's answer does.
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(static_cast<int>(qMax(qint64(0), deadline.remainingTime()))))
+            return false;
+    }
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == kAnswer;
+}
