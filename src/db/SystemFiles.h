@@ -1,6 +1,7 @@
 #pragma once
-// What reading a bank file needs from the operating system, one file per
-// system (SystemFiles_posix.cpp, SystemFiles_windows.cpp), chosen by the build.
+// What reading a bank or a picture file needs from the operating system,
+// one file per system (SystemFiles_posix.cpp, SystemFiles_windows.cpp),
+// chosen by the build.
 
 #include <QFile>
 #include <QString>

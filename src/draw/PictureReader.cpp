@@ -1,19 +1,14 @@
 #include "draw/PictureReader.h"
 
+#include "db/SystemFiles.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
 #include <QtEndian>
 
 #include <cmath>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace picture {
 namespace {
@@ -349,29 +344,6 @@ QImage turned(QImage image, Turn turn)
     return image;
 }
 
-// Opens path only when it names a regular file: a pipe or a device would
-// block the caller or never end.
-bool openRegularFile(const QString& path, QFile& file)
-{
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-#ifdef Q_OS_UNIX
-    // Without blocking, and checked again once open, in case the name was
-    // given to something else in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-#else
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
-#endif
-}
 } // namespace
 
 void setUpReader()
@@ -385,7 +357,8 @@ void setUpReader()
 QImage readPicture(const QString& path, Fit fit, const QSize& size, QSize* natural)
 {
     QFile file;
-    if (!openRegularFile(path, file))
+    // A pipe or a device would block the caller or never end.
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
         return QImage();
     return readPicture(&file, fit, size, natural);
 }
