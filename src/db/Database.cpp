@@ -138,15 +138,9 @@ CopyResult copyFailure(int code)
 // The snapshot of `from` written into the new file `to`.
 CopyResult backUpInto(const QString& from, const QString& to)
 {
-    QFile file(from);
-    if (!QFileInfo(from).isFile() || !file.open(QIODevice::ReadOnly))
-        return CopyResult::Failed;
     // SQLite would take an empty or foreign file for a new database.
-    static const char kMagic[] = "SQLite format 3";
-    char header[sizeof kMagic];
-    if (file.read(header, sizeof header) != sizeof header || std::memcmp(header, kMagic, sizeof header) != 0)
-        return CopyResult::NotADatabase;
-    file.close();
+    if (!hasDatabaseHeader(from))
+        return QFileInfo(from).isReadable() ? CopyResult::NotADatabase : CopyResult::Failed;
 
     sqlite3* raw = nullptr;
     // Read-write where allowed, so that a journal left by a crash is played
