@@ -6,8 +6,11 @@
 #include <QFile>
 
 // mdbtools.h includes <glib.h> inside extern "C", which glib's C++ parts
-// refuse; glib included first makes that inner include a no-op.
+// refuse; glib included first makes that inner include a no-op. A libmdb
+// built with its own small stand-in for GLib (on Windows) has no glib.h.
+#if __has_include(<glib.h>)
 #include <glib.h>
+#endif
 #include <mdbtools.h>
 
 #include <algorithm>

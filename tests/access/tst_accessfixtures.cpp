@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if __has_include(<glib.h>)
 #include <glib.h> // before mdbtools.h, which includes it inside extern "C"
+#endif
 #include <mdbtools.h>
 
 #include <memory>
