@@ -7,7 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/Launch.h"
+#include "startup/Launch.h"
 #include "app/MainWindow.h"
 #include "bank/AccessImport.h"
 #include "bank/BatchForm.h"

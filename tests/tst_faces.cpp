@@ -8,7 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/Faces.h"
 #include "app/MainWindow.h"
-#include "app/Startup.h"
+#include "startup/Startup.h"
 #include "bank/BatchForm.h"
 #include "bank/PreviewWindow.h"
 #include "draw/DrawPool.h"

@@ -5,12 +5,12 @@
 // and never waiting long on a first copy that does not answer).
 
 #include "app/AppState.h"
-#include "app/DataFolder.h"
+#include "startup/DataFolder.h"
 #include "app/Dialogs.h"
-#include "app/Launch.h"
+#include "startup/Launch.h"
 #include "app/MainWindow.h"
 #include "app/PicturePath.h"
-#include "app/SingleInstance.h"
+#include "startup/SingleInstance.h"
 #include "db/Database.h"
 
 #include "TestSupport.h"

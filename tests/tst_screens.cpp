@@ -8,7 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/Screens.h"
-#include "app/Startup.h"
+#include "startup/Startup.h"
 #include "bank/PreviewWindow.h"
 #include "draw/PictureBox.h"
 #include "draw/ViewerWindow.h"

@@ -4,13 +4,60 @@
 // more than the icon is worth.
 //
 // Usage: mkicon <out.cpp> <icon.png>...   (one picture per size, smallest first)
+//        mkicon --ico <out.ico> <icon.png>...
+// The second writes the same pictures as a Windows icon file, for the
+// executable's resources: each size kept as its PNG, which Windows reads.
 
+#include <QFile>
 #include <QImage>
 
 #include <cstdio>
 
+namespace {
+void putLe(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+int writeIco(const char* outName, int count, char* pngs[])
+{
+    QByteArray header;
+    QByteArray images;
+    putLe(header, 0, 2);
+    putLe(header, 1, 2); // an icon, not a cursor
+    putLe(header, quint32(count), 2);
+    const quint32 firstImage = 6 + 16 * quint32(count);
+    for (int i = 0; i < count; ++i) {
+        QFile file(QString::fromLocal8Bit(pngs[i]));
+        const QImage picture(file.fileName());
+        if (picture.isNull() || picture.width() > 256 || !file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "mkicon: cannot read %s\n", pngs[i]);
+            return 1;
+        }
+        const QByteArray png = file.readAll();
+        header.append(char(picture.width() & 0xff)); // 256 is written as 0
+        header.append(char(picture.height() & 0xff));
+        putLe(header, 0, 2); // no palette, reserved
+        putLe(header, 1, 2); // planes
+        putLe(header, 32, 2);
+        putLe(header, quint32(png.size()), 4);
+        putLe(header, firstImage + quint32(images.size()), 4);
+        images.append(png);
+    }
+    QFile out(QString::fromLocal8Bit(outName));
+    if (!out.open(QIODevice::WriteOnly) || out.write(header + images) != header.size() + images.size()) {
+        std::fprintf(stderr, "mkicon: cannot write %s\n", outName);
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (argc >= 4 && QByteArray(argv[1]) == "--ico")
+        return writeIco(argv[2], argc - 3, argv + 3);
     if (argc < 3) {
         std::fprintf(stderr, "usage: mkicon <out.cpp> <icon.png>...\n");
         return 2;

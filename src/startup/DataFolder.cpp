@@ -1,4 +1,4 @@
-#include "app/DataFolder.h"
+#include "startup/DataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,10 @@
 
 #ifndef TARVIN_RESOURCE_RELPATH
 #define TARVIN_RESOURCE_RELPATH "../share/tarvin"
+#endif
+// A file, relative to the executable, that only an installed copy has.
+#ifndef TARVIN_INSTALLED_MARK
+#define TARVIN_INSTALLED_MARK TARVIN_RESOURCE_RELPATH "/guide.html"
 #endif
 
 namespace datafolder {
@@ -89,7 +93,7 @@ Facts readFacts(const QString& exeDir, const QString& chosen)
     facts.exeDir = exeDir;
     facts.exeDirHasBank = QFileInfo(QDir(exeDir).filePath(kBank)).isFile();
     facts.exeDirWritable = QFileInfo(exeDir).isWritable();
-    facts.installed = QFileInfo(installedResourceDir(exeDir) + QStringLiteral("/guide.html")).isFile();
+    facts.installed = QFileInfo(exeDir + QStringLiteral("/" TARVIN_INSTALLED_MARK)).isFile();
     // Only the installed mode needs it; asking costs a look at the environment.
     if (chosen.isEmpty() && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable)) {
         facts.userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "startup/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

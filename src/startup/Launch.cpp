@@ -1,12 +1,13 @@
-#include "app/Launch.h"
+#include "startup/Launch.h"
 
 #include "app/AppState.h"
-#include "app/DataFolder.h"
 #include "app/Dialogs.h"
 #include "app/Faces.h"
-#include "app/SingleInstance.h"
 #include "bank/AccessImport.h"
 #include "db/Database.h"
+#include "startup/Console.h"
+#include "startup/DataFolder.h"
+#include "startup/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,15 +25,14 @@ namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
 const QString kImportAccessOption = QStringLiteral("--import-access");
 
-void print(std::FILE* stream, const QString& text)
+void print(console::Stream stream, const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    console::write(stream, text);
 }
 
 void complain(const QString& text)
 {
-    print(stderr, QStringLiteral("tarvin：%1\n").arg(text));
+    print(console::Stream::Error, QStringLiteral("tarvin：%1\n").arg(text));
 }
 
 // A start from the desktop menu has no terminal: what ends or endangers the
@@ -135,10 +135,7 @@ CommandLine parse(const QStringList& args)
 
 std::optional<int> answerWithoutWindow(int argc, char* argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parse(args);
+    const CommandLine line = parse(console::arguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::Run:
         if (line.importAccess.isEmpty())
@@ -152,7 +149,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
         complainOfUsage(line.error);
         return 2;
     case CommandLine::Action::Version:
-        print(stdout, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
+        print(console::Stream::Output, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
         return 0;
     case CommandLine::Action::Help:
         break;
@@ -161,7 +158,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     QCoreApplication core(argc, argv);
     const datafolder::Decision decision =
         datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
-    print(stdout, helpText(decision.dataDir, datafolder::describe(decision.mode)));
+    print(console::Stream::Output, helpText(decision.dataDir, datafolder::describe(decision.mode)));
     return 0;
 }
 
@@ -195,7 +192,7 @@ int importWithoutWindow(const CommandLine& line, const QString& exeDir)
         complain(report);
         return 1;
     }
-    print(stdout, report + QLatin1Char('\n'));
+    print(console::Stream::Output, report + QLatin1Char('\n'));
     return 0;
 }
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,

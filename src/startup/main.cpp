@@ -1,7 +1,7 @@
-#include "app/Launch.h"
+#include "startup/Launch.h"
 #include "app/MainWindow.h"
-#include "app/SingleInstance.h"
-#include "app/Startup.h"
+#include "startup/SingleInstance.h"
+#include "startup/Startup.h"
 
 #include <QApplication>
 

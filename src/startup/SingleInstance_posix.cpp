@@ -2,7 +2,7 @@
 // that only this user can create in. Plain system calls: Qt's network library
 // would cost every start milliseconds of loading for one socket.
 
-#include "app/SingleInstance.h"
+#include "startup/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // One running copy on Windows: a lock file and a named local socket, both in
 // the user's own temporary folder.
 
-#include "app/SingleInstance.h"
+#include "startup/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
