@@ -1,10 +1,10 @@
 #include "JetWriter.h"
 
+#include "CodePage.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSaveFile>
-
-#include <iconv.h>
 
 #include <array>
 #include <cstring>
@@ -144,20 +144,13 @@ Geometry geometryOf(Format format)
 // Text as Jet stores it: UCS-2 (optionally compressed) in Jet4, code page bytes in Jet3.
 class TextCodec {
 public:
-    TextCodec(bool jet4, int codePage) : m_jet4(jet4)
+    TextCodec(bool jet4, int codePage) : m_jet4(jet4), m_codePage(codePage)
     {
-        if (!jet4)
-            m_iconv = iconv_open(QByteArray("CP" + QByteArray::number(codePage)).constData(), "UTF-8");
+        QByteArray probe;
+        m_valid = jet4 || toCodePage(codePage, QStringLiteral("A"), &probe);
     }
-    ~TextCodec()
-    {
-        if (m_iconv != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_iconv);
-    }
-    TextCodec(const TextCodec&) = delete;
-    TextCodec& operator=(const TextCodec&) = delete;
 
-    bool valid() const { return m_jet4 || m_iconv != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return m_valid; }
 
     bool encode(const QString& s, bool compress, QByteArray* out)
     {
@@ -165,7 +158,7 @@ public:
             *out = compress && compressible(s) ? "\xFF\xFE" + s.toLatin1() : utf16(s);
             return true;
         }
-        return toCodePage(s, out);
+        return toCodePage(m_codePage, s, out);
     }
 
     // Names in Jet4 definitions are plain UCS-2.
@@ -192,23 +185,9 @@ private:
         return true;
     }
 
-    bool toCodePage(const QString& s, QByteArray* out)
-    {
-        QByteArray in = s.toUtf8();
-        out->resize(in.size() * 2 + 4);
-        char* src = in.data();
-        size_t srcLeft = in.size();
-        char* dst = out->data();
-        size_t dstLeft = out->size();
-        iconv(m_iconv, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(m_iconv, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
-            return false;
-        out->resize(out->size() - static_cast<int>(dstLeft));
-        return true;
-    }
-
     bool m_jet4;
-    iconv_t m_iconv = reinterpret_cast<iconv_t>(-1);
+    int m_codePage;
+    bool m_valid = false;
 };
 
 // A column where it sits in the file.
