@@ -1,0 +1,58 @@
+# Shared by the Windows tests (POSIX sh, sourced after setting HERE): the
+# install tests' scratch folder, X server and polling, plus a Wine prefix of
+# the test's own and the program's windows under Wine.
+. "$HERE/../install/common.sh"
+
+need Xvfb xdotool wine wineserver winepath sqlite3 flock
+
+# A fresh Wine prefix in the scratch folder, made fit for the program; every
+# Wine process in it ends with the test.
+new_prefix() {
+    WINEPREFIX="$SCRATCH/prefix"
+    WINEDEBUG=-all
+    WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+    trap 'wineserver -k 2>/dev/null; cleanup' EXIT
+    "$HERE/wine-prefix.sh" "$WINEPREFIX" || fail "the Wine prefix could not be made"
+}
+
+# A Windows folder of the prefix's user, as a Unix path: APPDATA, LOCALAPPDATA...
+user_folder() {
+    winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
+}
+
+# The newest window titled exactly $1, shown on the screen.
+window_titled() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1
+}
+
+wait_title() {
+    within "${2:-60}" window_titled "$1" >/dev/null
+}
+
+# Starts the Windows program $1 under Wine with the arguments after it, in
+# the background; $PROGRAM_PID and the log $SCRATCH/run.log tell of it.
+start_program() {
+    exe=$1
+    shift
+    wine "$exe" "$@" >"$SCRATCH/run.log" 2>&1 &
+    PROGRAM_PID=$!
+    STARTED="$STARTED $PROGRAM_PID"
+}
+
+# Clicks at x y inside the window $1 (from its top left corner).
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.5
+}
+
+press() {
+    xdotool key --clearmodifiers "$@"
+    sleep 0.5
+}
+
+# The main window's × (the program's own title bar), then the process ends.
+close_main() {
+    click_in "$(window_titled vurozo)" 998 18
+    within 30 gone "$PROGRAM_PID" || fail "the program did not end after ×: $(cat "$SCRATCH/run.log")"
+}
