@@ -30,6 +30,26 @@ wait_title() {
     within "${2:-60}" window_titled "$1" >/dev/null
 }
 
+# Presses Return in the message box $1 until it closes: a key sent before
+# Wine has given the new box the keyboard is lost.
+answer_box() {
+    tries=0
+    while xdotool getwindowname "$1" >/dev/null 2>&1 &&
+        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
+        [ "$tries" -ge 30 ] && return 1
+        xdotool windowfocus "$1" 2>/dev/null
+        press Return
+        sleep 1
+        tries=$((tries + 1))
+    done
+}
+
+# A window titled $1 other than the window $2 (one that is closing).
+another_titled() {
+    w=$(window_titled "$1")
+    [ -n "$w" ] && [ "$w" != "$2" ]
+}
+
 # Starts the Windows program $1 under Wine with the arguments after it, in
 # the background; $PROGRAM_PID and the log $SCRATCH/run.log tell of it.
 start_program() {

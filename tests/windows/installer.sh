@@ -1,0 +1,79 @@
+#!/bin/sh
+# The installer under Wine, in a fresh prefix, silently (/S) as school IT
+# runs it: for the current user it installs under %LOCALAPPDATA%\Programs
+# with a Start-menu entry, a desktop shortcut and an uninstall entry; the
+# installed program keeps its bank in AppData; a second start hands over to
+# the first and exits; the uninstaller removes the program, its shortcuts and
+# its entry and leaves the bank. Then the same for all users (Wine's user is
+# an administrator), under Program Files.
+#   installer.sh <tarvin-VERSION-setup.exe>
+set -u
+SETUP=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/common.sh"
+
+make_scratch "${TMPDIR:-/tmp}"
+new_prefix
+start_x
+UNINST_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvin'
+
+# Runs the uninstaller silently and waits for it: NSIS runs it from a copy
+# in the temporary folder and returns at once.
+uninstall() {
+    wine "$1/uninstall.exe" /S || fail "the uninstaller failed"
+    within 60 test ! -e "$1/tarvin.exe" || fail "the uninstaller left tarvin.exe"
+    wineserver -w
+}
+
+has_key() {
+    wine reg query "$1\\$UNINST_KEY" /v DisplayName >/dev/null 2>&1
+}
+
+# For the current user.
+wine "$SETUP" /S /CURRENTUSER || fail "the installer failed"
+LOCAL=$(user_folder LOCALAPPDATA)
+ROAMING=$(user_folder APPDATA)
+PROGRAMS="$LOCAL/Programs/课堂抽题"
+[ -f "$PROGRAMS/tarvin.exe" ] || fail "nothing installed in $PROGRAMS: $(ls "$LOCAL/Programs" 2>&1)"
+[ -f "$PROGRAMS/uninstall.exe" ] || fail "no uninstaller in $PROGRAMS"
+[ -f "$ROAMING/Microsoft/Windows/Start Menu/Programs/课堂抽题.lnk" ] || fail "no Start-menu entry"
+DESKTOP=$(user_folder USERPROFILE)/Desktop
+[ -f "$DESKTOP/课堂抽题.lnk" ] || fail "no desktop shortcut in $DESKTOP"
+has_key HKCU || fail "no uninstall entry for the user"
+has_key HKLM && fail "a per-user install wrote the machine's uninstall entry"
+
+start_program "$PROGRAMS/tarvin.exe"
+wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
+BANK="$ROAMING/tarvin/tiku.mdb"
+within 30 test -s "$BANK" || fail "the installed program keeps no bank in $ROAMING/tarvin"
+[ -e "$PROGRAMS/tiku.mdb" ] && fail "the installed program wrote its bank beside itself"
+[ -f "$ROAMING/tarvin/示例题库/示例01.jpg" ] || fail "the sample bank was not copied into AppData"
+
+# A second start hands over to the first and ends.
+wine "$PROGRAMS/tarvin.exe" >"$SCRATCH/second.log" 2>&1 || fail "the second start failed: $(cat "$SCRATCH/second.log")"
+[ "$(xdotool search --onlyvisible --name '^vurozo$' | wc -l)" = 1 ] || fail "two main windows after a second start"
+alive "$PROGRAM_PID" || fail "the first copy ended when the second started"
+close_main
+
+sqlite3 "$BANK" "insert into kemu (name) values ('留下')" || fail "cannot write the bank"
+uninstall "$PROGRAMS"
+[ -e "$PROGRAMS" ] && fail "the uninstaller left $PROGRAMS: $(ls -A "$PROGRAMS")"
+[ -e "$ROAMING/Microsoft/Windows/Start Menu/Programs/课堂抽题.lnk" ] && fail "the Start-menu entry is left"
+[ -e "$DESKTOP/课堂抽题.lnk" ] && fail "the desktop shortcut is left"
+has_key HKCU && fail "the uninstall entry is left"
+[ "$(sqlite3 "$BANK" "select count(*) from kemu where name = '留下'")" = 1 ] ||
+    fail "the teacher's bank did not survive the uninstaller"
+
+# For all users: Wine's user is an administrator, so that is the default.
+wine "$SETUP" /S || fail "the installer failed for all users"
+MACHINE="$WINEPREFIX/drive_c/Program Files/课堂抽题"
+[ -f "$MACHINE/tarvin.exe" ] || fail "nothing installed in $MACHINE"
+has_key HKLM || fail "no uninstall entry for the machine"
+# A bank a teacher put beside the program is theirs: the uninstaller keeps it.
+cp "$BANK" "$MACHINE/tiku.mdb"
+uninstall "$MACHINE"
+has_key HKLM && fail "the machine's uninstall entry is left"
+[ -f "$MACHINE/tiku.mdb" ] || fail "the uninstaller removed a bank beside the program"
+[ "$(ls -A "$MACHINE")" = tiku.mdb ] || fail "the uninstaller left more than the bank: $(ls -A "$MACHINE")"
+
+echo "PASS: the installer installs per user and for all users, and its uninstaller keeps the bank"
