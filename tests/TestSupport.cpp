@@ -339,7 +339,8 @@ void addHostilePictureRows()
     // Read whole, a gigabyte of memory; scanned for markers, seconds.
     QTest::newRow("a JPEG start and a gigabyte of nothing") << QStringLiteral("sparse");
     QTest::newRow("a directory") << QStringLiteral("directory");
-    addSpecialFileRows();
+    for (const SpecialFile& special : specialFiles())
+        QTest::newRow(special.row) << special.kind;
 }
 
 HostilePicture::HostilePicture(const QString& kind, const QString& dir)

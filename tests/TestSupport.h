@@ -176,9 +176,13 @@ qint64 peakResidentKB();
 void resetPeakResident();
 
 // Files that are neither regular files nor folders, where the system has
-// them: rows of the column "kind" for addHostilePictureRows, and the file of
-// such a row made at path (a device is the system's own: the path changes).
-void addSpecialFileRows();
+// them: a row name and a kind for a test's table, and the file of such a
+// kind made at path (a device is the system's own: the path changes).
+struct SpecialFile {
+    const char* row;
+    QString kind;
+};
+QList<SpecialFile> specialFiles();
 bool makeSpecialFile(const QString& kind, QString* path);
 // Whether some reader has the named pipe at path open: opening its writing
 // end succeeds only then, and closing it ends that reader's wait.

@@ -129,10 +129,9 @@ void resetPeakResident()
 #endif
 }
 
-void addSpecialFileRows()
+QList<SpecialFile> specialFiles()
 {
-    QTest::newRow("a named pipe") << QStringLiteral("pipe");
-    QTest::newRow("a device") << QStringLiteral("device");
+    return {{"a named pipe", QStringLiteral("pipe")}, {"a device without end", QStringLiteral("device")}};
 }
 
 bool makeSpecialFile(const QString& kind, QString* path)

@@ -177,7 +177,10 @@ void resetPeakResident()
     // Windows keeps the peak for the life of the process.
 }
 
-void addSpecialFileRows() {}
+QList<SpecialFile> specialFiles()
+{
+    return {};
+}
 
 bool makeSpecialFile(const QString&, QString*)
 {

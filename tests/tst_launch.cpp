@@ -78,9 +78,12 @@ bool writeFile(const QString& path, const QByteArray& bytes = "x")
 // The files an installed program ships, in the layout an install gives them.
 void makeInstalledLayout(const QString& root)
 {
-    QDir().mkpath(root + QStringLiteral("/usr/bin"));
-    const QString share = datafolder::installedResourceDir(root + QStringLiteral("/usr/bin"));
+    const QString bin = root + QStringLiteral("/usr/bin");
+    QDir().mkpath(bin);
+    const QString share = datafolder::installedResourceDir(bin);
     writeFile(share + QStringLiteral("/guide.html"), "<html></html>");
+    if (!QFileInfo::exists(datafolder::installedMark(bin)))
+        writeFile(datafolder::installedMark(bin), "uninstaller");
     writeFile(share + QStringLiteral("/main.jpg"), "background");
     writeFile(share + QStringLiteral("/示例题库/示例01.jpg"), "sample");
 }
@@ -254,7 +257,11 @@ void TestLaunch::decide_data()
     QTest::addColumn<QString>("dataDir");
     QTest::addColumn<QString>("resourceDir");
     const QString exe = QStringLiteral("/opt/t/bin");
+#ifdef Q_OS_WIN
+    const QString share = exe; // an installed program's files are beside it
+#else
     const QString share = QStringLiteral("/opt/t/share/tarvin");
+#endif
     const QString user = QStringLiteral("/home/t/.local/share/tarvin");
     QTest::newRow("chosen, installed") << "/media/u/题库/" << false << false << true << Mode::Chosen << "/media/u/题库"
                                        << share;
@@ -400,7 +407,7 @@ void TestLaunch::folderThatCannotBeMade()
     QString error;
     QVERIFY(!datafolder::prepare(d, &error));
     const QString expected = QStringLiteral("无法创建数据文件夹“%1”。").arg(QDir::toNativeSeparators(d.dataDir)) +
-                             QString(cause).replace(QStringLiteral("<root>"), QDir::toNativeSeparators(root.path()));
+                             QDir::toNativeSeparators(QString(cause).replace(QStringLiteral("<root>"), root.path()));
     QCOMPARE(error, expected);
     if (homeUnknown)
         return;
