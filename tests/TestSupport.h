@@ -76,10 +76,11 @@ void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta);
 // Sets or clears what stops every change to a file or folder, even by root
 // or an administrator: nothing may write or replace the file, nor add to or
 // remove from the folder. POSIX: the immutable attribute. Windows: a file's
-// read-only attribute; on a folder, a rule that denies this user adding or
-// removing entries. False where the file system or the rights refuse it, or
-// where the setting is kept but not enforced (Wine keeps a folder's rules
-// without applying them).
+// read-only attribute, or where that does not hold (Wine, as root) a handle
+// kept open that shares neither writing nor deleting; on a folder, a rule
+// that denies this user adding or removing entries. False where the file
+// system or the rights refuse it, or where the setting is kept but not
+// enforced (Wine keeps a folder's access rules without applying them).
 bool setImmutable(const QString& path, bool on);
 // Whether taking the write permissions from a folder stops this process
 // from writing into it: not for root, and never on Windows, where a

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <map>
 #include <psapi.h>
 
 namespace {
@@ -57,10 +58,19 @@ bool folderRefusesEntries(const std::wstring& path)
     return false;
 }
 
+// Files kept from change by a handle of this process that shares neither
+// writing nor deleting, where the read-only attribute did not hold them.
+std::map<std::wstring, HANDLE>& heldFiles()
+{
+    static std::map<std::wstring, HANDLE> held;
+    return held;
+}
+
 bool fileRefusesWriting(const std::wstring& path)
 {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return true;
     CloseHandle(handle);
@@ -83,13 +93,26 @@ bool setImmutable(const QString& path, bool on)
         }
         return true;
     }
-    const DWORD wanted = on ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (!SetFileAttributesW(name.c_str(), wanted))
-        return false;
-    if (on && !fileRefusesWriting(name)) {
-        SetFileAttributesW(name.c_str(), attributes);
-        return false;
+    if (!on) {
+        const auto held = heldFiles().find(name);
+        if (held != heldFiles().end()) {
+            CloseHandle(held->second);
+            heldFiles().erase(held);
+        }
+        return SetFileAttributesW(name.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     }
+    if (!SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+        return false;
+    if (fileRefusesWriting(name))
+        return true;
+    // Wine lets root write a read-only file; what another program holds
+    // open without sharing, Wine refuses too.
+    SetFileAttributesW(name.c_str(), attributes);
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    heldFiles()[name] = handle;
     return true;
 }
 

@@ -377,7 +377,7 @@ void TestAccessImport::folderThatCannotBeWritten()
     const bool immutable = !folderPermissionsHold();
     if (immutable ? !setImmutable(run.runDir(), true)
                   : !QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::ExeOwner))
-        QSKIP("this file system cannot make a folder unwritable");
+        QSKIP("this file system cannot make a folder unwritable (nor can Wine, which ignores folder access rules)");
     dialogs::setNextAnswers({dialogs::AnswerYes});
     auto window = run.makeWindow();
     if (immutable)

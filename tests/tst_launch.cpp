@@ -397,7 +397,7 @@ void TestLaunch::folderThatCannotBeMade()
             setImmutable(locked, false);
     });
     if (folder.startsWith(QLatin1String("locked")) && QDir().mkdir(locked + QStringLiteral("/probe")))
-        QSKIP("this user can write into any folder here");
+        QSKIP("this user can write into any folder here (under Wine: it keeps no folder from anyone)");
 
     datafolder::Decision d;
     d.mode = homeUnknown ? Mode::User : Mode::Chosen;
@@ -549,8 +549,8 @@ void TestLaunch::silentHolderIsGivenUp()
         QCOMPARE(SingleInstance(key).claim(kPatientMs), SingleInstance::Outcome::HandedOver);
         QVERIFY(process->stop());
     } else {
-        silent = std::make_unique<SilentHolder>(
-            key, holder == QLatin1String("full") ? SilentHolder::Kind::FullQueue : SilentHolder::Kind::Listening);
+        silent = std::make_unique<SilentHolder>(key, holder == QLatin1String("full") ? SilentHolder::Kind::FullQueue
+                                                                                     : SilentHolder::Kind::Listening);
         QVERIFY(silent->isReady());
     }
 
