@@ -200,6 +200,8 @@ void resetPeakResident()
     // Windows keeps the peak for the life of the process.
 }
 
+// Windows keeps no pipe or device among a folder's files; a device's name
+// (\\.\NUL) reads as a missing file, which the row "missing" covers.
 QList<SpecialFile> specialFiles()
 {
     return {};
