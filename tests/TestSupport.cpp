@@ -22,14 +22,6 @@
 
 #include <sqlite3.h>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 // Every test process reads pictures as the program does, with the reader set
 // up as the application is created, before any test has run.
@@ -347,10 +339,8 @@ void addHostilePictureRows()
     // Read whole, a gigabyte of memory; scanned for markers, seconds.
     QTest::newRow("a JPEG start and a gigabyte of nothing") << QStringLiteral("sparse");
     QTest::newRow("a directory") << QStringLiteral("directory");
-#ifdef Q_OS_UNIX
-    QTest::newRow("a named pipe") << QStringLiteral("pipe");
-    QTest::newRow("a device") << QStringLiteral("device");
-#endif
+    for (const SpecialFile& special : specialFiles())
+        QTest::newRow(special.row) << special.kind;
 }
 
 HostilePicture::HostilePicture(const QString& kind, const QString& dir)
@@ -390,27 +380,13 @@ HostilePicture::HostilePicture(const QString& kind, const QString& dir)
         }
     } else if (kind == QLatin1String("directory")) {
         QDir().mkpath(m_path);
-    }
-#ifdef Q_OS_UNIX
-    else if (kind == QLatin1String("device")) {
-        m_path = QStringLiteral("/dev/zero");
-    } else if (kind == QLatin1String("pipe")) {
-        ::mkfifo(QFile::encodeName(m_path).constData(), 0600);
-        const QByteArray name = QFile::encodeName(m_path);
-        m_watch = std::thread([this, name] {
+    } else if (makeSpecialFile(kind, &m_path) && kind == QLatin1String("pipe")) {
+        m_watch = std::thread([this] {
             std::unique_lock lock(m_mutex);
-            while (!m_done.wait_for(lock, kPipePatience, [this] { return m_finished; })) {
-                // Opening the writing end succeeds only while a reader has
-                // the pipe open, and its closing ends that reader's wait.
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    m_stuck = true;
-                    ::close(fd);
-                }
-            }
+            while (!m_done.wait_for(lock, kPipePatience, [this] { return m_finished; }))
+                m_stuck = pipeHadReader(m_path) || m_stuck;
         });
     }
-#endif
 }
 
 bool HostilePicture::readerWasStuck()
@@ -431,48 +407,13 @@ HostilePicture::~HostilePicture()
     readerWasStuck();
 }
 
-namespace {
-qint64 peakResidentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-} // namespace
-
 PeakMemory::PeakMemory()
 {
-#ifdef Q_OS_LINUX
-    // 5: reset the peak to the present resident size.
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, "5", 1);
-        ::close(fd);
-    }
-#endif
+    resetPeakResident();
     m_start = peakResidentKB();
 }
 
 qint64 PeakMemory::riseMB() const
 {
     return (peakResidentKB() - m_start) / 1024;
-}
-
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }

@@ -70,10 +70,46 @@ private:
 // delivers it without a window manager.
 void leftDrag(QWidget* target, const QPoint& at, const QPoint& delta);
 
-// Sets or clears the immutable attribute of a file or folder, which stops
-// even root from replacing it or (on a folder) adding to it. False where the
-// file system or the rights refuse it.
+// What differs between systems, in TestSupport_posix.cpp and
+// TestSupport_windows.cpp, one of which the build takes.
+
+// Sets or clears what stops every change to a file or folder, even by root
+// or an administrator: nothing may write or replace the file, nor add to or
+// remove from the folder. POSIX: the immutable attribute. Windows: a file's
+// read-only attribute, or where that does not hold (Wine, as root) a handle
+// kept open that shares neither writing nor deleting; on a folder, a rule
+// that denies this user adding or removing entries. False where the file
+// system or the rights refuse it, or where the setting is kept but not
+// enforced (Wine keeps a folder's access rules without applying them).
 bool setImmutable(const QString& path, bool on);
+// Whether taking the write permissions from a folder stops this process
+// from writing into it: not for root, and never on Windows, where a
+// folder's read-only attribute stops nothing.
+bool folderPermissionsHold();
+
+// Another process stopped and let go again, as a debugger or a frozen
+// machine does: POSIX signals, Windows' suspension of all its threads.
+bool stopProcess(qint64 pid);
+bool continueProcess(qint64 pid);
+
+// What a frozen first copy of the program looks like from outside: its
+// lock held, and with Listening a local socket that takes calls but never
+// answers; with FullQueue the queue of calls is full too, as after a stopped
+// copy's last caller.
+class SilentHolder {
+public:
+    enum class Kind { LockOnly, Listening, FullQueue };
+    SilentHolder(const QString& key, Kind kind);
+    ~SilentHolder();
+    SilentHolder(const SilentHolder&) = delete;
+    SilentHolder& operator=(const SilentHolder&) = delete;
+    bool isReady() const { return m_ready; }
+
+private:
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
+    bool m_ready = false;
+};
 
 // Picture bytes built in memory.
 QByteArray jpegBytes(const QImage& image, bool progressive = false);
@@ -134,6 +170,24 @@ public:
 private:
     qint64 m_start = 0;
 };
+
+// The peak resident size of this process so far, in kilobytes, and its
+// reset to the present size where the system allows it (Linux).
+qint64 peakResidentKB();
+void resetPeakResident();
+
+// Files that are neither regular files nor folders, where the system has
+// them: a row name and a kind for a test's table, and the file of such a
+// kind made at path (a device is the system's own: the path changes).
+struct SpecialFile {
+    const char* row;
+    QString kind;
+};
+QList<SpecialFile> specialFiles();
+bool makeSpecialFile(const QString& kind, QString* path);
+// Whether some reader has the named pipe at path open: opening its writing
+// end succeeds only then, and closing it ends that reader's wait.
+bool pipeHadReader(const QString& path);
 
 template <class T> T* child(QWidget* root, const char* objectName)
 {

@@ -301,8 +301,8 @@ void TestAccessDamage::onlyRegularFilesOfSomeSizeRead_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("reason"); // the import's report says
     const QString notAccess = QStringLiteral("该文件不是Access数据库！");
-    QTest::newRow("a named pipe") << "pipe" << int(ReadStatus::NotAccess) << notAccess;
-    QTest::newRow("a device without end") << "device" << int(ReadStatus::NotAccess) << notAccess;
+    for (const SpecialFile& special : specialFiles())
+        QTest::newRow(special.row) << special.kind << int(ReadStatus::NotAccess) << notAccess;
     QTest::newRow("a folder") << "directory" << int(ReadStatus::Unreadable)
                               << QStringLiteral("无法读取Access文件，它可能正被其他程序使用，或没有读取权限！");
     QTest::newRow("a gigabyte, not Access") << "sparse" << int(ReadStatus::NotAccess) << notAccess;
@@ -360,8 +360,9 @@ void TestAccessDamage::libraryDiagnosticsKeptFromTheUser()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     // libmdb finds the catalog's pages by reading every page instead.
     QCOMPARE(child.exitCode(), int(readBytes(b.bytes)));
-    QCOMPARE(child.readAllStandardOutput(), QByteArray("before\nafter\n"));
-    QCOMPARE(child.readAllStandardError(), QByteArray("before\nafter\n"));
+    // Windows' C runtime ends lines with CR LF on both streams.
+    QCOMPARE(child.readAllStandardOutput().replace("\r\n", "\n"), QByteArray("before\nafter\n"));
+    QCOMPARE(child.readAllStandardError().replace("\r\n", "\n"), QByteArray("before\nafter\n"));
 }
 
 int main(int argc, char* argv[])

@@ -23,9 +23,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <csignal>
-#include <unistd.h>
-
 namespace {
 
 const QString kQuestion = QStringLiteral("检测到Access格式的题库，是否转换为本程序的格式？原文件将保留为tiku.mdb.bak");
@@ -377,13 +374,13 @@ void TestAccessImport::folderThatCannotBeWritten()
     QVERIFY(QFile::copy(fixture(QStringLiteral("bank4.mdb")), run.dbPath()));
     const QByteArray original = bytesOf(run.dbPath());
     // Root writes into a read-only folder, but not into an immutable one.
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot ? !setImmutable(run.runDir(), true)
-               : !QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::ExeOwner))
-        QSKIP("this file system cannot make a folder unwritable");
+    const bool immutable = !folderPermissionsHold();
+    if (immutable ? !setImmutable(run.runDir(), true)
+                  : !QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::ExeOwner))
+        QSKIP("this file system cannot make a folder unwritable (nor can Wine, which ignores folder access rules)");
     dialogs::setNextAnswers({dialogs::AnswerYes});
     auto window = run.makeWindow();
-    if (asRoot)
+    if (immutable)
         setImmutable(run.runDir(), false);
     else
         QFile::setPermissions(run.runDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -410,13 +407,13 @@ void TestAccessImport::earlierBackupKept()
 
 void TestAccessImport::killedMidConversion_data()
 {
-    QTest::addColumn<int>("step"); // -1: a real SIGKILL at whatever moment it lands
+    QTest::addColumn<int>("step"); // -1: a real kill at whatever moment it lands
     QTest::newRow("blank written") << int(bank::ConversionStep::TemplateWritten);
     QTest::newRow("in the transaction") << int(bank::ConversionStep::RowsWritten);
     QTest::newRow("committed") << int(bank::ConversionStep::Committed);
     QTest::newRow("backup written") << int(bank::ConversionStep::BackupWritten);
     QTest::newRow("replaced") << int(bank::ConversionStep::Replaced);
-    QTest::newRow("SIGKILL") << -1;
+    QTest::newRow("killed") << -1;
 }
 
 // A conversion killed at any moment leaves the Access file in place or the
@@ -440,7 +437,7 @@ void TestAccessImport::killedMidConversion()
         while (!QFile::exists(run.dbPath() + QStringLiteral(".conv")) && child.state() == QProcess::Running &&
                !deadline.hasExpired())
             QThread::usleep(200);
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill();
     }
     QVERIFY(child.waitForFinished(60000));
     if (step >= 0)

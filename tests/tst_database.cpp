@@ -83,9 +83,13 @@ private:
 
 void TestDatabase::initTestCase()
 {
-    // A zone away from UTC, so a default taken in UTC would show.
+    // A zone away from UTC, so a default taken in UTC would show. Windows
+    // takes its zone from its settings, where Qt reads it, while its C
+    // runtime (and so SQLite) would follow TZ: there the zone stays.
+#ifndef Q_OS_WIN
     qputenv("TZ", "CST-8");
     tzset();
+#endif
 }
 
 void TestDatabase::init()

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -302,7 +303,7 @@ void TestDrawPage::viewerGetsThePictureDecodedDuringTheDraw()
     // Tick 1 draws the second question; its picture is decoded ahead.
     f.fixSeed();
     QTest::mouseClick(f.start(), Qt::LeftButton);
-    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文02_102.jpg"));
+    QCOMPARE(f.page()->prefetchedPath(), QDir(f.run.runDir()).filePath(QStringLiteral("题库/语文02_102.jpg")));
     QTest::mouseClick(f.restore(), Qt::LeftButton);
     QVERIFY(f.page()->prefetchedPath().isEmpty());
 
@@ -311,7 +312,7 @@ void TestDrawPage::viewerGetsThePictureDecodedDuringTheDraw()
     randomSource().setSeedOffset(0);
     QTest::mouseClick(f.start(), Qt::LeftButton);
     QCOMPARE(f.page()->drawnLabel(), QStringLiteral("语文01"));
-    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文01_101.jpg"));
+    QCOMPARE(f.page()->prefetchedPath(), QDir(f.run.runDir()).filePath(QStringLiteral("题库/语文01_101.jpg")));
     QSize pictureShown;
     whenViewerOpens(this, [&pictureShown](ViewerWindow* viewer) {
         pictureShown = viewer->pictureBox()->naturalSize();
@@ -360,7 +361,7 @@ void TestDrawPage::subjectChangeDuringDraw()
     QVERIFY(f.view()->isEnabled());
     QCOMPARE(f.start()->isEnabled(), otherUsed < 3);
     // The drawn picture stays decoded for View, as the number stays.
-    QCOMPARE(f.page()->prefetchedPath(), f.run.runDir() + QStringLiteral("题库/语文02_102.jpg"));
+    QCOMPARE(f.page()->prefetchedPath(), QDir(f.run.runDir()).filePath(QStringLiteral("题库/语文02_102.jpg")));
 }
 
 void TestDrawPage::startWhileTheViewerClosesDoesNotDraw()

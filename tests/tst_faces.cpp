@@ -89,7 +89,7 @@ void addTextRows(QWidget* window)
         const QString text = textOf(w);
         if (text.isEmpty())
             continue;
-        QTest::newRow(qPrintable(window->objectName() + QLatin1Char('/') + rowName(w)))
+        QTest::newRow(qUtf8Printable(window->objectName() + QLatin1Char('/') + rowName(w)))
             << w->font() << text.split(QLatin1Char('\n')) << textRoom(w).size();
     }
 }

@@ -31,12 +31,7 @@
 #include <thread>
 
 #if defined(Q_OS_UNIX)
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -83,9 +78,12 @@ bool writeFile(const QString& path, const QByteArray& bytes = "x")
 // The files an installed program ships, in the layout an install gives them.
 void makeInstalledLayout(const QString& root)
 {
-    QDir().mkpath(root + QStringLiteral("/usr/bin"));
-    const QString share = datafolder::installedResourceDir(root + QStringLiteral("/usr/bin"));
+    const QString bin = root + QStringLiteral("/usr/bin");
+    QDir().mkpath(bin);
+    const QString share = datafolder::installedResourceDir(bin);
     writeFile(share + QStringLiteral("/guide.html"), "<html></html>");
+    if (!QFileInfo::exists(datafolder::installedMark(bin)))
+        writeFile(datafolder::installedMark(bin), "uninstaller");
     writeFile(share + QStringLiteral("/main.jpg"), "background");
     writeFile(share + QStringLiteral("/示例题库/示例01.jpg"), "sample");
 }
@@ -142,17 +140,25 @@ SingleInstance::Outcome claimBeside(const QString& key)
     return outcome;
 }
 
-#if defined(Q_OS_UNIX)
 // Run as "tst_launch --hold KEY": a first copy in a process of its own, which
-// says "ready" once it holds the lock and listens.
+// says "ready" once it holds the lock and listens. With --hold-lock it only
+// holds the lock, as a copy still starting (or hung before it listens).
 constexpr char kHoldOption[] = "--hold";
+constexpr char kHoldLockOption[] = "--hold-lock";
 
 int holdAsFirstCopy(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    SingleInstance first(QString::fromLocal8Bit(argv[2]));
-    if (first.claim() != SingleInstance::Outcome::First)
+    const QString key = QString::fromLocal8Bit(argv[2]);
+    SingleInstance first(key);
+    std::unique_ptr<SilentHolder> lockOnly;
+    if (std::strcmp(argv[1], kHoldLockOption) == 0) {
+        lockOnly = std::make_unique<SilentHolder>(key, SilentHolder::Kind::LockOnly);
+        if (!lockOnly->isReady())
+            return 1;
+    } else if (first.claim() != SingleInstance::Outcome::First) {
         return 1;
+    }
     std::puts("ready");
     std::fflush(stdout);
     return app.exec();
@@ -161,14 +167,15 @@ int holdAsFirstCopy(int argc, char* argv[])
 // A first copy in another process, stopped on request and always let go.
 class FirstCopyProcess {
 public:
-    explicit FirstCopyProcess(const QString& key)
+    explicit FirstCopyProcess(const QString& key, const char* option = kHoldOption)
     {
-        m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), key});
+        m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(option), key});
     }
     ~FirstCopyProcess()
     {
-        if (m_process.processId() > 0)
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        continueProcess(m_process.processId());
         m_process.kill();
         m_process.waitForFinished(10000);
     }
@@ -179,57 +186,17 @@ public:
                 return false;
         return m_process.readLine().trimmed() == "ready";
     }
-    bool stop() { return ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP) == 0; }
+    bool stop() { return stopProcess(m_process.processId()); }
+    // As a crash ends it: nothing of its own clean-up runs.
+    bool crash()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(10000);
+    }
 
 private:
     QProcess m_process;
 };
-
-// What a frozen first copy looks like from outside: the lock held and a
-// socket that queues calls but never takes one. With fillQueue, the queue is
-// full too, as after a stopped copy's eighth caller.
-class SilentHolder {
-public:
-    SilentHolder(const QString& key, bool fillQueue)
-    {
-        const QString place = SingleInstance::placeFor(key);
-        // flock excludes another open file, even in this process.
-        m_lock = ::open(QFile::encodeName(place + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(place);
-        std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-        ::unlink(address.sun_path);
-        m_server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        m_ready = m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) == 0 && m_server >= 0 &&
-                  ::bind(m_server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                  ::listen(m_server, 2) == 0;
-        while (m_ready && fillQueue) {
-            const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            if (::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                m_ready = errno == EAGAIN;
-                ::close(caller);
-                break;
-            }
-            m_callers.append(caller);
-        }
-    }
-    ~SilentHolder()
-    {
-        for (const int caller : m_callers)
-            ::close(caller);
-        ::close(m_server);
-        ::close(m_lock);
-    }
-    bool isReady() const { return m_ready; }
-
-private:
-    int m_lock = -1;
-    int m_server = -1;
-    QList<int> m_callers;
-    bool m_ready = false;
-};
-#endif
 
 QStringList filesUnder(const QString& dir)
 {
@@ -290,7 +257,11 @@ void TestLaunch::decide_data()
     QTest::addColumn<QString>("dataDir");
     QTest::addColumn<QString>("resourceDir");
     const QString exe = QStringLiteral("/opt/t/bin");
+#ifdef Q_OS_WIN
+    const QString share = exe; // an installed program's files are beside it
+#else
     const QString share = QStringLiteral("/opt/t/share/tarvin");
+#endif
     const QString user = QStringLiteral("/home/t/.local/share/tarvin");
     QTest::newRow("chosen, installed") << "/media/u/题库/" << false << false << true << Mode::Chosen << "/media/u/题库"
                                        << share;
@@ -426,7 +397,7 @@ void TestLaunch::folderThatCannotBeMade()
             setImmutable(locked, false);
     });
     if (folder.startsWith(QLatin1String("locked")) && QDir().mkdir(locked + QStringLiteral("/probe")))
-        QSKIP("this user can write into any folder here");
+        QSKIP("this user can write into any folder here (under Wine: it keeps no folder from anyone)");
 
     datafolder::Decision d;
     d.mode = homeUnknown ? Mode::User : Mode::Chosen;
@@ -436,7 +407,7 @@ void TestLaunch::folderThatCannotBeMade()
     QString error;
     QVERIFY(!datafolder::prepare(d, &error));
     const QString expected = QStringLiteral("无法创建数据文件夹“%1”。").arg(QDir::toNativeSeparators(d.dataDir)) +
-                             QString(cause).replace(QStringLiteral("<root>"), QDir::toNativeSeparators(root.path()));
+                             QDir::toNativeSeparators(QString(cause).replace(QStringLiteral("<root>"), root.path()));
     QCOMPARE(error, expected);
     if (homeUnknown)
         return;
@@ -534,33 +505,26 @@ void TestLaunch::secondStartHandsOver()
 
 void TestLaunch::staleLockDoesNotBlock()
 {
-#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
     const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-stale"));
     const QString place = SingleInstance::placeFor(key);
 
     // A run that holds the lock but never answers (hung, or still starting).
-    QProcess holder;
-    holder.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec 9>\"$1\"; flock 9; echo locked; exec sleep 600"),
-                  QStringLiteral("sh"), place + QStringLiteral(".lock")});
-    QVERIFY(holder.waitForReadyRead(10000));
+    FirstCopyProcess holder(key, kHoldLockOption);
+    QVERIFY(holder.waitUntilReady());
     {
         SingleInstance during(key);
         QCOMPARE(during.claim(300), SingleInstance::Outcome::NoAnswer);
     }
 
-    // What its crash leaves: the lock file and a socket file, neither held.
-    holder.kill();
-    QVERIFY(holder.waitForFinished(10000));
+    // What its crash leaves: the lock file and (where the socket is a file)
+    // a socket file, neither held.
+    QVERIFY(holder.crash());
     QVERIFY(QFile::exists(place + QStringLiteral(".lock")));
     QVERIFY(writeFile(place));
     SingleInstance after(key);
     QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
     QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
-#else
-    QSKIP("the crash is simulated with flock(1)");
-#endif
 }
 
 void TestLaunch::silentHolderIsGivenUp_data()
@@ -573,7 +537,6 @@ void TestLaunch::silentHolderIsGivenUp_data()
 
 void TestLaunch::silentHolderIsGivenUp()
 {
-#if defined(Q_OS_UNIX)
     QFETCH(QString, holder);
     QTemporaryDir dir;
     const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-silent"));
@@ -586,7 +549,8 @@ void TestLaunch::silentHolderIsGivenUp()
         QCOMPARE(SingleInstance(key).claim(kPatientMs), SingleInstance::Outcome::HandedOver);
         QVERIFY(process->stop());
     } else {
-        silent = std::make_unique<SilentHolder>(key, holder == QLatin1String("full"));
+        silent = std::make_unique<SilentHolder>(key, holder == QLatin1String("full") ? SilentHolder::Kind::FullQueue
+                                                                                     : SilentHolder::Kind::Listening);
         QVERIFY(silent->isReady());
     }
 
@@ -597,16 +561,13 @@ void TestLaunch::silentHolderIsGivenUp()
         QCOMPARE(SingleInstance(key).claim(200), SingleInstance::Outcome::NoAnswer);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
-#else
-    QSKIP("the silent holders are Unix processes and sockets");
-#endif
 }
 
 void TestLaunch::silentHolderIsShown()
 {
-#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
-    SilentHolder silent(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()), false);
+    SilentHolder silent(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()),
+                        SilentHolder::Kind::Listening);
     QVERIFY(silent.isReady());
     dialogs::setScripted(true);
     dialogs::clearShownMessages();
@@ -622,9 +583,6 @@ void TestLaunch::silentHolderIsShown()
                             "数据文件夹：") +
                  QDir::toNativeSeparators(dir.path()));
     QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
-#else
-    QSKIP("the silent holder is a Unix socket");
-#endif
 }
 
 void TestLaunch::placeIsPrivate()
@@ -732,10 +690,8 @@ void TestLaunch::bringToFrontRestores()
 
 int main(int argc, char* argv[])
 {
-#if defined(Q_OS_UNIX)
-    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
+    if (argc == 3 && (std::strcmp(argv[1], kHoldOption) == 0 || std::strcmp(argv[1], kHoldLockOption) == 0))
         return holdAsFirstCopy(argc, argv);
-#endif
     QApplication app(argc, argv);
     TestLaunch test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -450,7 +450,8 @@ void TestMaintenance::backupFailureWipesNothing()
         }
         immutable = inside ? folder : run.runDir();
         if (!setImmutable(immutable, true))
-            QSKIP("the file system or the rights do not allow an immutable folder");
+            QSKIP("the file system or the rights do not allow an immutable folder (nor does Wine, which ignores folder "
+                  "access rules)");
     }
     ManualClock clock;
     Clock::install(&clock);

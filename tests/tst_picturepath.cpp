@@ -5,6 +5,7 @@
 #include "app/PicturePath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestPicturePath : public QObject {
@@ -18,8 +19,14 @@ private slots:
 };
 
 namespace {
-const QString kRunDir = QStringLiteral("/opt/课堂/");
+// A path from the root, as the system spells it: on Windows with the drive
+// of the working folder in front.
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
+const QString kRunDir = absolute(QStringLiteral("/opt/课堂")) + QLatin1Char('/');
+} // namespace
 
 void TestPicturePath::init()
 {
@@ -62,9 +69,11 @@ void TestPicturePath::storedPath_data()
     QTest::newRow("beside the executable") << kRunDir + "main.jpg"
                                            << "main.jpg";
     // Elsewhere the whole path is kept, so the file can still be found.
-    QTest::newRow("outside") << "/home/t/语文01.jpg" << QDir::toNativeSeparators("/home/t/语文01.jpg");
+    const QString outside = absolute(QStringLiteral("/home/t/语文01.jpg"));
+    QTest::newRow("outside") << outside << QDir::toNativeSeparators(outside);
     // A sibling folder sharing the run directory's name as a prefix is outside.
-    QTest::newRow("prefix sibling") << "/opt/课堂2/语文01.jpg" << QDir::toNativeSeparators("/opt/课堂2/语文01.jpg");
+    const QString sibling = absolute(QStringLiteral("/opt/课堂2/语文01.jpg"));
+    QTest::newRow("prefix sibling") << sibling << QDir::toNativeSeparators(sibling);
 }
 
 void TestPicturePath::storedPath()

@@ -300,7 +300,7 @@ void TestPreview::quickPagingShowsTheRightPicture()
     QVERIFY(decodedForBox(*window));
 
     // What is held: the picture on show and those a step away, nothing more.
-    const QString dir = run.runDir();
+    const QString dir = QDir::fromNativeSeparators(run.runDir());
     QCOMPARE(window->prefetchedPaths(), (QStringList{dir + rows[2], dir + rows[3], dir + rows[1]}));
 }
 

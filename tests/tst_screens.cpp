@@ -349,8 +349,14 @@ int main(int argc, char* argv[])
     if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0)
         return 1;
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    // Named relative to its folder: the platform's options are split at
+    // colons, which a drive letter has. The folder is left again once the
+    // platform has read the file.
+    const QString workingDir = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     QApplication app(argc, argv);
+    QDir::setCurrent(workingDir);
     TestScreens test;
     return QTest::qExec(&test, argc, argv);
 }

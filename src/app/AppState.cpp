@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 AppState& appState()
 {
@@ -10,7 +11,9 @@ AppState& appState()
 
 static QString withSeparator(const QString& directory)
 {
-    QString dir = QDir::toNativeSeparators(QDir(directory).absolutePath());
+    // QFileInfo puts the drive before a Windows path that starts at a root
+    // (\题库), as it does for every file chosen under it; QDir would not.
+    QString dir = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(directory).absoluteFilePath()));
     if (!dir.endsWith(QDir::separator()))
         dir += QDir::separator();
     return dir;

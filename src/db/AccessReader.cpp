@@ -173,11 +173,13 @@ QString jet4Text(const QByteArray& bytes)
     return text;
 }
 
-// Jet 3 keeps text in the file's code page, which libmdb converts.
+// Jet 3 keeps text in the file's code page, which the system or libmdb converts.
 QString jet3Text(MdbHandle* mdb, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return QString();
+    if (std::optional<QString> text = sysfiles::fromCodePage(mdb->f->code_page, bytes))
+        return *std::move(text);
     // A byte of a code page becomes at most three of UTF-8.
     std::vector<char> utf8(size_t(bytes.size()) * 3 + 1);
     const int length = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), utf8.data(), utf8.size());

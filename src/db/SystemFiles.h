@@ -3,8 +3,11 @@
 // one file per system (SystemFiles_posix.cpp, SystemFiles_windows.cpp),
 // chosen by the build.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <optional>
 
 namespace sysfiles {
 
@@ -17,6 +20,12 @@ enum class Opened {
 
 // Opens path for reading only, without blocking, when it names a regular file.
 Opened openRegularFile(const QString& path, QFile& file);
+
+// Text in a Windows code page, as Jet 3 files keep it. Windows decodes it
+// with its own converter: libmdb there is built without iconv and passes
+// any code page but 1252 through as raw bytes. POSIX gives nothing back and
+// leaves it to libmdb, whose iconv knows every code page.
+std::optional<QString> fromCodePage(int codePage, const QByteArray& bytes);
 
 // While one lives, whatever this process writes to its standard output and
 // standard error goes nowhere: libmdb prints its own English diagnostics

@@ -30,6 +30,11 @@ Opened openRegularFile(const QString& path, QFile& file)
     return Opened::File;
 }
 
+std::optional<QString> fromCodePage(int, const QByteArray&)
+{
+    return std::nullopt;
+}
+
 QuietOutput::QuietOutput()
 {
     // What was written before belongs on the terminal.

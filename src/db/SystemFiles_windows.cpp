@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 namespace sysfiles {
 
@@ -19,6 +20,20 @@ Opened openRegularFile(const QString& path, QFile& file)
         return Opened::Special;
     file.setFileName(path);
     return file.open(QIODevice::ReadOnly) ? Opened::File : Opened::Failed;
+}
+
+std::optional<QString> fromCodePage(int codePage, const QByteArray& bytes)
+{
+    // An unknown code page is read as 1252, as libmdb does.
+    const UINT page = codePage > 0 && IsValidCodePage(UINT(codePage)) ? UINT(codePage) : 1252;
+    if (bytes.isEmpty())
+        return QString();
+    const int size = MultiByteToWideChar(page, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (size <= 0)
+        return QString();
+    QString text(size, Qt::Uninitialized);
+    MultiByteToWideChar(page, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(text.data()), size);
+    return text;
 }
 
 QuietOutput::QuietOutput()

@@ -6,15 +6,17 @@
 
 namespace console {
 
-QStringList arguments(int, char*[])
+QStringList arguments(int argc, char*[])
 {
     // The wide command line holds every character; argv only the code page's.
+    // Both split the same line, so argc says how many of its last words are
+    // the ones asked for (a caller may have taken words off the front).
     QStringList args;
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!words)
         return args;
-    for (int i = 1; i < count; ++i)
+    for (int i = qMax(1, count - (argc - 1)); i < count; ++i)
         args << QString::fromWCharArray(words[i]);
     LocalFree(words);
     return args;

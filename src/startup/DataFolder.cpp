@@ -86,6 +86,11 @@ QString installedResourceDir(const QString& exeDir)
     return QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(TARVIN_RESOURCE_RELPATH));
 }
 
+QString installedMark(const QString& exeDir)
+{
+    return QDir::cleanPath(exeDir + QStringLiteral("/" TARVIN_INSTALLED_MARK));
+}
+
 Facts readFacts(const QString& exeDir, const QString& chosen)
 {
     Facts facts;
@@ -93,7 +98,7 @@ Facts readFacts(const QString& exeDir, const QString& chosen)
     facts.exeDir = exeDir;
     facts.exeDirHasBank = QFileInfo(QDir(exeDir).filePath(kBank)).isFile();
     facts.exeDirWritable = QFileInfo(exeDir).isWritable();
-    facts.installed = QFileInfo(exeDir + QStringLiteral("/" TARVIN_INSTALLED_MARK)).isFile();
+    facts.installed = QFileInfo(installedMark(exeDir)).isFile();
     // Only the installed mode needs it; asking costs a look at the environment.
     if (chosen.isEmpty() && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable)) {
         facts.userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -34,6 +34,8 @@ struct Decision {
 
 // The read-only files' folder of an installed program, from its executable's.
 QString installedResourceDir(const QString& exeDir);
+// The file that only an installed copy has beside or below its executable.
+QString installedMark(const QString& exeDir);
 
 Facts readFacts(const QString& exeDir, const QString& chosen);
 Decision decide(const Facts& facts);

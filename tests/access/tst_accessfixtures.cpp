@@ -240,6 +240,9 @@ void TestAccessFixtures::readersGetEveryValueBack_data()
 
 void TestAccessFixtures::readersGetEveryValueBack()
 {
+#ifndef TARVIN_MDB_READERS
+    QSKIP("mdbtools' command-line readers (mdb-export and the rest) are not built for Windows");
+#endif
     QFETCH(QString, file);
     QFETCH(QList<Table>, tables);
 

@@ -1,16 +1,18 @@
 #!/bin/sh
 # Makes a Wine prefix fit for the program once: Windows 10 (Qt 6 refuses
 # older), and a CJK font where Windows keeps its fonts, registered as Windows
-# registers them, so that the windows platform shows Chinese text.
+# registers them, so that the windows platform shows Chinese text; and the
+# same font in a folder of its own, named .ttf, for Qt's offscreen platform,
+# whose own font database reads only .ttf and .otf files (QT_QPA_FONTDIR).
 # Usage: wine-prefix.sh PREFIX
 set -eu
 PREFIX=$1
-[ -f "$PREFIX/.tarvin-ready" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-2" ] && exit 0
 mkdir -p "$PREFIX"
 # Several tests may start at once: one of them prepares, the others wait.
 exec 9>"$PREFIX.lock"
 flock 9
-[ -f "$PREFIX/.tarvin-ready" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-2" ] && exit 0
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
@@ -19,6 +21,8 @@ if [ -n "$font" ] && [ -f "$font" ]; then
     cp "$font" "$PREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
         /v "$(fc-query -i 0 -f '%{family[0]}' "$font") (TrueType)" /d "$(basename "$font")" /f >/dev/null 2>&1
+    mkdir -p "$PREFIX/qt-fonts"
+    cp "$font" "$PREFIX/qt-fonts/$(basename "${font%.*}").ttf"
 fi
 wineserver -w
-touch "$PREFIX/.tarvin-ready"
+touch "$PREFIX/.tarvin-ready-2"
