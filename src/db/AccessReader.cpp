@@ -3,6 +3,7 @@
 #include "db/SystemFiles.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QFile>
 
 // mdbtools.h includes <glib.h> inside extern "C", which glib's C++ parts
@@ -66,7 +67,7 @@ QDateTime accessDateTime(double days)
         day += days < 0 ? -1 : 1;
     }
     const QDate date = QDate(1899, 12, 30).addDays(day);
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), QTimeZone::utc());
 }
 
 quint32 int32At(const unsigned char* at)

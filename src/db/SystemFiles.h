@@ -1,6 +1,6 @@
 #pragma once
-// What reading a bank or a picture file needs from the operating system,
-// one file per system (SystemFiles_posix.cpp, SystemFiles_windows.cpp),
+// What reading a bank or a picture file, and replacing a file safely, need
+// from the operating system, one file per system (SystemFiles_posix.cpp, SystemFiles_windows.cpp),
 // chosen by the build.
 
 #include <QByteArray>
@@ -20,6 +20,11 @@ enum class Opened {
 
 // Opens path for reading only, without blocking, when it names a regular file.
 Opened openRegularFile(const QString& path, QFile& file);
+
+// Flushes a written file to the disk.
+bool syncToDisk(const QString& path);
+// Renames from to to, replacing to when it exists, in one step.
+bool replaceFile(const QString& from, const QString& to);
 
 // Text in a Windows code page, as Jet 3 files keep it. Windows decodes it
 // with its own converter: libmdb there is built without iconv and passes

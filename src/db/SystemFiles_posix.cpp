@@ -7,6 +7,22 @@
 
 namespace sysfiles {
 
+bool syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool replaceFile(const QString& from, const QString& to)
+{
+    // rename(2) replaces the target atomically.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 Opened openRegularFile(const QString& path, QFile& file)
 {
     if (path.isEmpty())
