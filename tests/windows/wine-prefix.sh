@@ -7,22 +7,25 @@
 # Usage: wine-prefix.sh PREFIX
 set -eu
 PREFIX=$1
-[ -f "$PREFIX/.tarvin-ready-2" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-3" ] && exit 0
 mkdir -p "$PREFIX"
 # Several tests may start at once: one of them prepares, the others wait.
 exec 9>"$PREFIX.lock"
 flock 9
-[ -f "$PREFIX/.tarvin-ready-2" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-3" ] && exit 0
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
 font=$(fc-match -f '%{file}' 'WenQuanYi Micro Hei:lang=zh-cn' 2>/dev/null || true)
 if [ -n "$font" ] && [ -f "$font" ]; then
     cp "$font" "$PREFIX/drive_c/windows/Fonts/"
+    # Named apart from the entry Wine makes for the same font from the
+    # Linux side, which Wine rewrites (and so drops ours) as it starts.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
-        /v "$(fc-query -i 0 -f '%{family[0]}' "$font") (TrueType)" /d "$(basename "$font")" /f >/dev/null 2>&1
+        /v "$(fc-query -i 0 -f '%{family[0]}' "$font") in Windows (TrueType)" /d "$(basename "$font")" /f \
+        >/dev/null 2>&1
     mkdir -p "$PREFIX/qt-fonts"
     cp "$font" "$PREFIX/qt-fonts/$(basename "${font%.*}").ttf"
 fi
 wineserver -w
-touch "$PREFIX/.tarvin-ready-2"
+touch "$PREFIX/.tarvin-ready-3"
