@@ -7,12 +7,12 @@
 # Usage: wine-prefix.sh PREFIX
 set -eu
 PREFIX=$1
-[ -f "$PREFIX/.tarvin-ready-3" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-4" ] && exit 0
 mkdir -p "$PREFIX"
 # Several tests may start at once: one of them prepares, the others wait.
 exec 9>"$PREFIX.lock"
 flock 9
-[ -f "$PREFIX/.tarvin-ready-3" ] && exit 0
+[ -f "$PREFIX/.tarvin-ready-4" ] && exit 0
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
@@ -24,8 +24,13 @@ if [ -n "$font" ] && [ -f "$font" ]; then
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
         /v "$(fc-query -i 0 -f '%{family[0]}' "$font") in Windows (TrueType)" /d "$(basename "$font")" /f \
         >/dev/null 2>&1
+    # The installer's pages ask for 宋体, as on a Chinese Windows.
+    for face in 宋体 SimSun; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" \
+            /d "$(fc-query -i 0 -f '%{family[0]}' "$font")" /f >/dev/null 2>&1
+    done
     mkdir -p "$PREFIX/qt-fonts"
     cp "$font" "$PREFIX/qt-fonts/$(basename "${font%.*}").ttf"
 fi
 wineserver -w
-touch "$PREFIX/.tarvin-ready-3"
+touch "$PREFIX/.tarvin-ready-4"
