@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-
 #ifndef TARVIN_VERSION
 #define TARVIN_VERSION "0"
 #endif
@@ -25,14 +23,9 @@ namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
 const QString kImportAccessOption = QStringLiteral("--import-access");
 
-void print(console::Stream stream, const QString& text)
-{
-    console::write(stream, text);
-}
-
 void complain(const QString& text)
 {
-    print(console::Stream::Error, QStringLiteral("tarvin：%1\n").arg(text));
+    console::write(console::Stream::Error, QStringLiteral("tarvin：%1\n").arg(text));
 }
 
 // A start from the desktop menu has no terminal: what ends or endangers the
@@ -149,7 +142,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
         complainOfUsage(line.error);
         return 2;
     case CommandLine::Action::Version:
-        print(console::Stream::Output, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
+        console::write(console::Stream::Output, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
         return 0;
     case CommandLine::Action::Help:
         break;
@@ -158,7 +151,7 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     QCoreApplication core(argc, argv);
     const datafolder::Decision decision =
         datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
-    print(console::Stream::Output, helpText(decision.dataDir, datafolder::describe(decision.mode)));
+    console::write(console::Stream::Output, helpText(decision.dataDir, datafolder::describe(decision.mode)));
     return 0;
 }
 
@@ -192,7 +185,7 @@ int importWithoutWindow(const CommandLine& line, const QString& exeDir)
         complain(report);
         return 1;
     }
-    print(console::Stream::Output, report + QLatin1Char('\n'));
+    console::write(console::Stream::Output, report + QLatin1Char('\n'));
     return 0;
 }
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
