@@ -377,6 +377,17 @@ void MainWindow::bringToFront()
         restore(modal);
 }
 
+void MainWindow::drawFromOutside(const QString& subject)
+{
+    bringToFront();
+    if (QApplication::activeModalWidget() || drawPage()->isDrawing())
+        return;
+    // A list left open would take the clicker's keys.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    drawPage()->drawFromOutside(subject);
+}
+
 void MainWindow::goBack()
 {
     setCurrentPage(appState().returnPage);

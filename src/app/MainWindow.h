@@ -43,6 +43,10 @@ public:
     // A second start of the program asks for this one: restored if minimized,
     // raised, with an open question or preview kept on top of it.
     void bringToFront();
+    // tarvin --draw [SUBJECT], here or handed over by a later start: to the
+    // front and on to the Draw page's draw, unless a box, the viewer or a
+    // draw is under way, which keep the window as it is.
+    void drawFromOutside(const QString& subject);
 
     // Only the Home page is built before the first frame; the other pages are
     // built on first use or right after the first frame, whichever is first.

@@ -10,6 +10,7 @@
 #include "app/PicturePath.h"
 #include "app/TextConventions.h"
 #include "db/Database.h"
+#include "draw/PictureBox.h"
 #include "draw/RandomSource.h"
 #include "draw/ViewerWindow.h"
 #include "settings/BackgroundWindow.h"
@@ -17,10 +18,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <utility>
 
 namespace {
 const char* const kDragProperty = "dragsWindow"; // plain labels move the main window
@@ -71,6 +79,19 @@ DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m
     m_view = makeButton(this, "超级按钮_查看题目", QStringLiteral("查看题目"), QRect(613, 480, 200, 80));
     m_view->setEnabled(false);
 
+    // Below the buttons, in the page's empty corner: no designed control moves.
+    m_recordLink = new ClickLabel(QStringLiteral("抽题记录"), this);
+    m_recordLink->setObjectName(QStringLiteral("超级链接框_抽题记录"));
+    m_recordLink->setGeometry(916, 612, 90, 20);
+    m_recordLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont linkFont = faces::font(QStringLiteral("微软雅黑"), 12);
+    linkFont.setUnderline(true);
+    m_recordLink->setFont(linkFont);
+    m_recordLink->setStyleSheet(QStringLiteral("color: rgb(128,128,128); background: transparent;"));
+    m_recordLink->setCursor(Qt::PointingHandCursor);
+    m_recordLink->setToolTip(QStringLiteral("用表格程序打开抽题记录"));
+    connect(m_recordLink, &ClickLabel::leftReleased, this, &DrawPage::openRecord);
+
     connect(m_subject, &QComboBox::activated, this, [this] { buildPool(); });
     connect(m_start, &QPushButton::clicked, this, &DrawPage::startDraw);
     connect(m_restore, &QPushButton::clicked, this, &DrawPage::restoreDraw);
@@ -85,6 +106,12 @@ DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m
         if (state != Qt::ApplicationActive)
             m_heldKeys.forgetAll();
     });
+}
+
+DrawPage::~DrawPage()
+{
+    // Closing the program sets aside a drawn question as well.
+    recordUnviewed();
 }
 
 void DrawPage::enter()
@@ -169,6 +196,11 @@ void DrawPage::buildPool()
     // under way keeps its picture, as it keeps its number.
     if (!m_drawing)
         m_prefetch.discard();
+    // View goes off: a drawn question not viewed has had its chance.
+    if (!m_drawing)
+        recordUnviewed();
+    if (!currentSubject().isEmpty())
+        m_lastShown = currentSubject();
     bool startWanted = false;
     if (found.total != 0) {
         m_pool = found.entries;
@@ -202,9 +234,38 @@ void DrawPage::restoreDraw()
 
 void DrawPage::startDraw()
 {
+    runDraw(false);
+}
+
+void DrawPage::drawFromOutside(const QString& subject)
+{
+    const QString wanted =
+        subject.isEmpty() ? (m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown)
+                          : subject;
+    enter();
+    if (!wanted.isEmpty()) {
+        const int index = m_subject->findText(wanted);
+        if (index < 0 && !subject.isEmpty()) {
+            dialogs::message(QStringLiteral("没有科目“%1”，没有抽题。\n请检查链接中的科目名称。").arg(subject),
+                             QStringLiteral("提醒"), dialogs::StyleWarning);
+            return;
+        }
+        // A remembered subject deleted since: the page's first one.
+        if (index >= 0 && index != m_subject->currentIndex()) {
+            m_subject->setCurrentIndex(index);
+            buildPool();
+        }
+    }
+    runDraw(true);
+}
+
+void DrawPage::runDraw(bool fromOutside)
+{
     // One draw at a time, and never from an empty pool.
     if (m_drawing || m_pool.isEmpty())
         return;
+    recordUnviewed();
+    m_fromOutside = fromOutside;
     m_drawing = true;
     m_rebuiltDuringDraw = false;
     QPointer<DrawPage> alive(this);
@@ -259,11 +320,15 @@ void DrawPage::startDraw()
     if (m_stopFlag) {
         m_view->setEnabled(false);
         m_number->hide();
+    } else {
+        m_drawnSubject = subject;
+        m_unrecorded = true;
     }
 
     m_drawing = false;
     if (m_rebuiltDuringDraw)
         m_start->setEnabled(m_startAfterDraw);
+    tellRecordProblem();
 }
 
 void DrawPage::viewDrawnQuestion()
@@ -290,15 +355,69 @@ void DrawPage::viewDrawnQuestion()
     }
 
     ViewerWindow viewer(state.imageToShow, std::move(m_prefetch));
+    // Written before the class sees it: a crash while it shows loses no line.
+    const PictureBox* box = viewer.pictureBox();
+    record(state.config.chongfu ? drawrecord::Marking::Repeating
+           : unmarked || m_drawnEntry.id < 0 ? drawrecord::Marking::NotMarked
+                                             : drawrecord::Marking::Marked,
+           !box->image().isNull() && box->notice().isEmpty());
+    const bool fromOutside = std::exchange(m_fromOutside, false);
     connect(&viewer, &ViewerWindow::willBeDestroyed, this, [this] {
         buildPool();
         restoreDraw();
     });
     QPointer<DrawPage> alive(this);
     viewer.exec();
-    if (alive)
-        m_number->hide();
+    if (!alive)
+        return;
+    m_number->hide();
     if (unmarked)
         dialogs::message(QStringLiteral("本题未能标记为已抽，仍可再次抽到！"), QStringLiteral("提醒"),
                          dialogs::StyleWarning);
+    tellRecordProblem();
+    // The slide show that asked for the draw gets the keyboard back.
+    if (fromOutside && alive)
+        window()->showMinimized();
+}
+
+void DrawPage::recordUnviewed()
+{
+    if (m_unrecorded)
+        record(drawrecord::Marking::NotMarked, false);
+}
+
+void DrawPage::record(drawrecord::Marking marking, bool pictureShown)
+{
+    m_unrecorded = false;
+    drawrecord::Entry entry;
+    entry.when = text::currentDateTime();
+    entry.subject = m_drawnSubject;
+    entry.label = m_drawnLabel;
+    entry.picture = m_drawnEntry.path;
+    entry.marking = marking;
+    entry.pictureShown = pictureShown;
+    if (!m_record.add(entry) && m_record.hasNotice())
+        QTimer::singleShot(0, this, &DrawPage::tellRecordProblem);
+}
+
+void DrawPage::tellRecordProblem()
+{
+    if (m_drawing || !m_record.hasNotice() || QApplication::activeModalWidget())
+        return;
+    dialogs::message(m_record.takeNotice(), QStringLiteral("提醒"), dialogs::StyleWarning);
+}
+
+void DrawPage::openRecord()
+{
+    // Lines a spreadsheet program kept out while it had the file open.
+    m_record.flush();
+    const QString file = drawrecord::path();
+    if (!QFileInfo::exists(file)) {
+        dialogs::message(QStringLiteral("还没有抽题记录。\n每次抽题后，记录会保存在：\n%1").arg(QDir::toNativeSeparators(file)),
+                         QStringLiteral("提醒"), dialogs::StyleInfo);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        dialogs::message(QStringLiteral("无法打开抽题记录，请在文件夹中找到它：\n%1").arg(QDir::toNativeSeparators(file)),
+                         QStringLiteral("提醒"), dialogs::StyleWarning);
 }

@@ -3,9 +3,11 @@
 // the viewer of the drawn question. The draw pauses while handling events,
 // so Restore and a subject change can run inside it. A clicker's "on" key
 // takes the next step, whichever control of the page has the focus.
+// Every draw the class saw goes into the record of draws, viewed or not.
 
 #include "app/HeldKeys.h"
 #include "draw/DrawPool.h"
+#include "draw/DrawRecord.h"
 #include "draw/PicturePrefetch.h"
 
 #include <QWidget>
@@ -20,6 +22,7 @@ class DrawPage : public QWidget {
     Q_OBJECT
 public:
     DrawPage(Navigation& navigation, QWidget* parent);
+    ~DrawPage() override;
 
     void enter();                                                  // Home page button 抽题管理
     QComboBox* subjectCombo() const { return m_subject; }          // 组合框_科目
@@ -31,6 +34,14 @@ public:
     void restoreDraw();
     // 开始抽题: picks a number, animates, forms the drawn label.
     void startDraw();
+    // A draw asked for from outside (a slide's link): enters the page, picks
+    // the subject (the one shown last when none is named) and draws. Once its
+    // question closes, the window gets out of the way (minimized), so the
+    // slide show has the keyboard again. An unknown subject is told and
+    // nothing is drawn.
+    void drawFromOutside(const QString& subject);
+    // 抽题记录: opens the record of draws in the system's program for it.
+    void openRecord();
     // 查看题目: marks the drawn question used (unless repeated drawing is on)
     // and shows it in the viewer.
     void viewDrawnQuestion();
@@ -51,6 +62,14 @@ protected:
 private:
     // 开始抽题 when enabled, else 查看题目; nothing while a draw runs.
     void takeNextStep();
+    void runDraw(bool fromOutside);
+    // The drawn question was set aside without being viewed: its line goes
+    // into the record now.
+    void recordUnviewed();
+    void record(drawrecord::Marking marking, bool pictureShown);
+    // The first failure to write the record, told once; never over the
+    // viewer, a box or a running draw, but at the next calm moment.
+    void tellRecordProblem();
     QString currentSubject() const;
     void setNumberPointSize(int points);
 
@@ -62,12 +81,20 @@ private:
     QPushButton* m_background = nullptr;
     QPushButton* m_restore = nullptr;
     QPushButton* m_view = nullptr;
+    ClickLabel* m_recordLink = nullptr;
 
     // availableCount is the pool's size, so the two can never disagree.
     QList<PoolEntry> m_pool;
     bool m_stopFlag = false;
     QString m_drawnLabel;
     PoolEntry m_drawnEntry;
+    QString m_drawnSubject;
+    // A finished draw not yet viewed, whose line is still to be written.
+    bool m_unrecorded = false;
+    bool m_fromOutside = false;
+    // The subject the page showed last, for a draw from outside naming none.
+    QString m_lastShown;
+    drawrecord::Recorder m_record;
 
     // A draw in its pauses keeps Start disabled; a rebuild inside it leaves
     // its verdict on Start for the draw's end.

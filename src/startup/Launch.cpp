@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/Faces.h"
+#include "app/MainWindow.h"
 #include "bank/AccessImport.h"
 #include "db/Database.h"
 #include "startup/Console.h"
@@ -22,6 +23,7 @@ namespace launch {
 namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
 const QString kImportAccessOption = QStringLiteral("--import-access");
+const QString kDrawOption = QStringLiteral("--draw");
 
 void complain(const QString& text)
 {
@@ -62,6 +64,9 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  -v, --version            显示版本后退出\n"
                           "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
                           "  --import-access <文件>   把Access题库（.mdb）的科目和题目添加到当前题库后退出\n"
+                          "  --draw [科目]            到抽题管理，选好这个科目（不写则为上次的科目）并立即抽题；\n"
+                          "                           程序已在运行时由它抽题。题目关闭后程序最小化，\n"
+                          "                           幻灯片放映重新接收翻页笔。用于幻灯片中的超链接或动作按钮\n"
                           "\n"
                           "数据文件夹：%1\n"
                           "  （%2）\n"
@@ -111,6 +116,13 @@ CommandLine parse(const QStringList& args)
                 return line;
             }
             line.importAccess = value;
+        } else if (arg == kDrawOption || arg.startsWith(kDrawOption + QLatin1Char('='))) {
+            line.draw = true;
+            // The subject is optional: a next word that is no option is it.
+            if (arg != kDrawOption)
+                line.drawSubject = arg.mid(kDrawOption.size() + 1);
+            else if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1Char('-')))
+                line.drawSubject = args.at(++i);
         } else if (arg.startsWith(QLatin1String("--"))) {
             line.action = CommandLine::Action::Error;
             line.error = QStringLiteral("未知选项“%1”。").arg(arg);
@@ -124,6 +136,13 @@ CommandLine parse(const QStringList& args)
     else if (version)
         line.action = CommandLine::Action::Version;
     return line;
+}
+
+QStringList requestFor(const CommandLine& line)
+{
+    if (!line.draw)
+        return {};
+    return {kDrawOption + QLatin1Char('=') + line.drawSubject};
 }
 
 std::optional<int> answerWithoutWindow(int argc, char* argv[])
@@ -189,12 +208,14 @@ int importWithoutWindow(const CommandLine& line, const QString& exeDir)
     return 0;
 }
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
-                          std::unique_ptr<SingleInstance>& instance)
+                          std::unique_ptr<SingleInstance>& instance, CommandLine* parsed)
 {
     nameTheProgram();
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvin.tarvin"));
     const CommandLine line = parse(arguments.mid(1));
+    if (parsed)
+        *parsed = line;
     if (line.action != CommandLine::Action::Run || !line.leftovers.isEmpty()) {
         complainOfUsage(line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0))
                                              : line.error);
@@ -219,6 +240,7 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
 
     instance =
         std::make_unique<SingleInstance>(SingleInstance::keyFor(decision.dataDir, SingleInstance::currentUser()));
+    instance->setRequest(requestFor(line));
     switch (instance->claim()) {
     case SingleInstance::Outcome::First:
         return std::nullopt;
@@ -242,6 +264,14 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
         return 1;
     }
     return 1;
+}
+
+void carryOut(const CommandLine& line, MainWindow& window)
+{
+    if (line.draw)
+        window.drawFromOutside(line.drawSubject);
+    else
+        window.bringToFront();
 }
 
 } // namespace launch

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class MainWindow;
 class SingleInstance;
 
 namespace launch {
@@ -17,12 +18,18 @@ struct CommandLine {
     Action action = Action::Run;
     QString dataDir;
     QString importAccess; // an Access bank to add to the data folder's, without a window
+    bool draw = false;    // --draw [SUBJECT]: start a draw at once
+    QString drawSubject;  // empty: the subject shown last
     QString error;
     QStringList leftovers; // single-dash options and plain words: Qt's own, or mistakes
 };
 
 // args without the program's name.
 CommandLine parse(const QStringList& args);
+
+// What a later start asks of the running copy, as arguments parse() reads
+// back there: none to come to the front, or the draw.
+QStringList requestFor(const CommandLine& line);
 
 // Before any window: answers --help, --version and a wrong option, which need
 // no display. Returns the exit code when the run ends there.
@@ -35,8 +42,14 @@ int importWithoutWindow(const CommandLine& line, const QString& exeDir);
 
 // After the QApplication (Qt has taken its own options out of arguments):
 // decides and prepares the data folder, points the program at it and claims
-// the one running copy. Returns the exit code when this process must not go on.
+// the one running copy, handing this start's request (see requestFor) to a
+// copy that runs already. *line receives the parsed command line. Returns
+// the exit code when this process must not go on.
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
-                          std::unique_ptr<SingleInstance>& instance);
+                          std::unique_ptr<SingleInstance>& instance, CommandLine* line = nullptr);
+
+// What the command line asks of the window, at its start or handed over by
+// a later start: a draw, or (handed over) only to come to the front.
+void carryOut(const CommandLine& line, MainWindow& window);
 
 } // namespace launch

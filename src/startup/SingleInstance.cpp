@@ -17,6 +17,37 @@ QString SingleInstance::keyFor(const QString& dataDir, const QString& user)
     return QStringLiteral("tarvin-%1-%2").arg(user, QString::fromLatin1(hash));
 }
 
+QByteArray SingleInstance::encodeRequest(const QStringList& request)
+{
+    QList<QByteArray> words;
+    for (const QString& word : request)
+        words << word.toUtf8().toPercentEncoding();
+    return words.join(' ') + '\n';
+}
+
+QStringList SingleInstance::decodeRequest(const QByteArray& call)
+{
+    const qsizetype end = call.indexOf('\n');
+    if (end < 0)
+        return {};
+    QStringList request;
+    for (const QByteArray& word : call.left(end).split(' '))
+        if (!word.isEmpty())
+            request << QString::fromUtf8(QByteArray::fromPercentEncoding(word));
+    return request;
+}
+
+void SingleInstance::deliver(SingleInstance* instance, const QStringList& request)
+{
+    QMetaObject::invokeMethod(
+        instance, [instance, request] { emit instance->activationRequested(request); }, Qt::QueuedConnection);
+}
+
+bool SingleInstance::callComplete(const QByteArray& call)
+{
+    return call.contains('\n') || call.size() >= kMaxCall;
+}
+
 SingleInstance::Outcome SingleInstance::claim(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);

@@ -2,7 +2,8 @@
 // One running copy per user and data folder: the first start holds a lock
 // and listens on a local socket; a later start finds the lock held, knocks on
 // the socket and exits once the first has answered that it comes to the
-// front. The lock belongs to the running process (the system drops it when
+// front. A later start may carry a request (its own arguments, such as a
+// draw to start), which the first receives with the call. The lock belongs to the running process (the system drops it when
 // the process dies), so a crash leaves nothing that blocks the next start.
 //
 // A first copy that holds the lock but does not answer (frozen, stopped) is
@@ -14,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -41,12 +43,29 @@ public:
     // none, with the folder tried and the cause in *problem.
     static QString placeFor(const QString& key, QString* problem = nullptr);
 
+    // What a later start asks of the running copy; empty to come to the front.
+    void setRequest(const QStringList& request) { m_request = request; }
     Outcome claim(int waitMs = 5000);
     // For Unlocked: which folder or file failed, and how.
     QString problem() const { return m_problem; }
 
+    // The call's bytes: the request's words, percent-encoded and separated
+    // by spaces, and a line end. What no line end closes within kMaxCall
+    // bytes is no request.
+    static QByteArray encodeRequest(const QStringList& request);
+    static QStringList decodeRequest(const QByteArray& call);
+    // Whether the bytes a caller has sent so far make the whole call.
+    static bool callComplete(const QByteArray& call);
+    static constexpr int kMaxCall = 8192;
+    // How long the first copy waits for a caller's request before it takes
+    // the call as a plain one: a stopped caller must not hold it up.
+    static constexpr int kCallWaitMs = 3000;
+    // Emits activationRequested from the event loop, not inside the call's
+    // handling: what it starts (a draw) may run for a while.
+    static void deliver(SingleInstance* instance, const QStringList& request);
+
 signals:
-    void activationRequested();
+    void activationRequested(const QStringList& request);
 
 private:
     enum class Lock { Taken, Held, Unavailable };
@@ -63,5 +82,6 @@ private:
     QString m_key;
     QString m_place;
     QString m_problem;
+    QStringList m_request;
     std::unique_ptr<Platform> m_platform;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -141,6 +142,57 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
             return false;
     }
 }
+// One caller's call, read as it comes.
+class Call : public QObject {
+public:
+    Call(int client, QObject* parent)
+        : QObject(parent), fd(client), notifier(client, QSocketNotifier::Read)
+    {
+        timer.setSingleShot(true);
+    }
+    Fd fd;
+    QSocketNotifier notifier;
+    QTimer timer;
+    QByteArray got;
+    bool done = false;
+};
+
+void takeCall(SingleInstance* instance, int client)
+{
+    // Each caller is read as its bytes come, never waited for: a caller
+    // stopped halfway holds up nothing but its own call.
+    auto* call = new Call(client, instance);
+    const auto finish = [instance, call] {
+        if (call->done)
+            return;
+        call->done = true;
+        call->notifier.setEnabled(false);
+        // The caller may have given up and gone: no SIGPIPE for that.
+        ::send(call->fd.get(), &kAnswer, 1, MSG_NOSIGNAL);
+        call->fd.reset();
+        call->deleteLater();
+        SingleInstance::deliver(instance, SingleInstance::decodeRequest(call->got));
+    };
+    QObject::connect(&call->notifier, &QSocketNotifier::activated, call, [call, finish] {
+        char buffer[1024];
+        while (!SingleInstance::callComplete(call->got)) {
+            const ssize_t got = ::recv(call->fd.get(), buffer, sizeof buffer, 0);
+            if (got > 0) {
+                call->got.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            break; // the caller closed its side, or the call failed
+        }
+        finish();
+    });
+    QObject::connect(&call->timer, &QTimer::timeout, call, finish);
+    call->timer.start(SingleInstance::kCallWaitMs);
+}
+
 } // namespace
 
 struct SingleInstance::Platform {
@@ -234,18 +286,12 @@ void SingleInstance::listen()
     m_platform->server.reset(fd);
     m_platform->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(m_platform->notifier.get(), &QSocketNotifier::activated, this, [this, fd] {
-        bool knocked = false;
         while (true) {
             const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (client < 0)
                 break;
-            // The caller may have given up and gone: no SIGPIPE for that.
-            ::send(client, &kAnswer, 1, MSG_NOSIGNAL);
-            ::close(client);
-            knocked = true;
+            takeCall(this, client);
         }
-        if (knocked)
-            emit activationRequested();
     });
 }
 
@@ -266,6 +312,14 @@ bool SingleInstance::knock(const QDeadlineTimer& deadline)
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return false;
+    }
+    const QByteArray call = encodeRequest(m_request);
+    for (qsizetype sent = 0; sent < call.size();) {
+        const ssize_t n = ::send(socket.get(), call.constData() + sent, size_t(call.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno != EINTR && (errno != EAGAIN || !waitFor(socket.get(), POLLOUT, deadline)))
             return false;
     }
     // A queued call proves nothing: the kernel takes it for a stopped process

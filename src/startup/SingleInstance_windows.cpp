@@ -9,6 +9,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+#include <windows.h>
 
 namespace {
 // What the running copy answers to a knock: it has taken the call.
@@ -19,6 +24,39 @@ struct SingleInstance::Platform {
     std::unique_ptr<QLockFile> lock;
     QLocalServer server;
 };
+
+namespace {
+// Each caller is read as its bytes come, never waited for: a caller stopped
+// halfway holds up nothing but its own call.
+void takeCall(SingleInstance* instance, QLocalSocket* socket)
+{
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    auto got = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    const auto finish = [instance, socket, got, done] {
+        if (*done)
+            return;
+        *done = true;
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write(&kAnswer, 1);
+        // Closes once the answer is written.
+        socket->disconnectFromServer();
+        SingleInstance::deliver(instance, SingleInstance::decodeRequest(*got));
+    };
+    const auto read = [socket, got, finish] {
+        while (!SingleInstance::callComplete(*got) && socket->bytesAvailable() > 0)
+            got->append(socket->read(SingleInstance::kMaxCall - got->size()));
+        if (SingleInstance::callComplete(*got))
+            finish();
+    };
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, finish);
+    QObject::connect(timer, &QTimer::timeout, socket, finish);
+    timer->start(SingleInstance::kCallWaitMs);
+    read();
+}
+} // namespace
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent), m_key(key), m_platform(std::make_unique<Platform>())
@@ -73,13 +111,8 @@ void SingleInstance::listen()
 {
     QLocalServer& server = m_platform->server;
     connect(&server, &QLocalServer::newConnection, this, [this, &server] {
-        while (QLocalSocket* socket = server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->write(&kAnswer, 1);
-            // Closes once the answer is written.
-            socket->disconnectFromServer();
-        }
-        emit activationRequested();
+        while (QLocalSocket* socket = server.nextPendingConnection())
+            takeCall(socket);
     });
     server.setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_key);
@@ -92,6 +125,13 @@ bool SingleInstance::knock(const QDeadlineTimer& deadline)
     socket.connectToServer(m_key);
     if (!socket.waitForConnected(static_cast<int>(qMax(qint64(0), deadline.remainingTime()))))
         return false;
+    // Windows gives the foreground only to the program the user works in, or
+    // to one it allows: this start, run from the slide show, allows the
+    // running copy to come to the front over it.
+    AllowSetForegroundWindow(ASFW_ANY);
+    socket.write(encodeRequest(m_request));
+    // False as well when the bytes went at once; the answer tells.
+    socket.waitForBytesWritten(static_cast<int>(qMax(qint64(0), deadline.remainingTime())));
     // A connection the system queued proves nothing; only the holder's answer does.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(static_cast<int>(qMax(qint64(0), deadline.remainingTime()))))

@@ -46,9 +46,10 @@ E2eApp::~E2eApp()
     }
 }
 
-bool E2eApp::start()
+bool E2eApp::start(const QStringList& args)
 {
     m_process.setProgram(m_dir.filePath(QStringLiteral("tarvin")));
+    m_process.setArguments(args);
     m_process.setWorkingDirectory(QDir::tempPath());
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start();
@@ -57,6 +58,25 @@ bool E2eApp::start()
     m_window = waitForWindow(QStringLiteral("vurozo"));
     settle(500);
     return !m_window.isEmpty();
+}
+
+int E2eApp::startAgain(const QStringList& args, int timeoutMs) const
+{
+    QProcess again;
+    again.setWorkingDirectory(QDir::tempPath());
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(m_dir.filePath(QStringLiteral("tarvin")), args);
+    if (!again.waitForFinished(timeoutMs)) {
+        again.kill();
+        again.waitForFinished(5000);
+        return -1;
+    }
+    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1;
+}
+
+QString E2eApp::activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")});
 }
 
 QString E2eApp::xdotool(const QStringList& args, int timeoutMs)

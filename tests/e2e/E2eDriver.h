@@ -20,7 +20,13 @@ public:
     QString runDir() const { return m_dir.path(); }
     QString dbPath() const { return m_dir.filePath(QStringLiteral("tiku.mdb")); }
 
-    bool start();                 // launches and waits for the window "vurozo"
+    // Launches with the given arguments and waits for the window "vurozo".
+    bool start(const QStringList& args = {});
+    // Another start of the same program (the same data folder) beside the
+    // running one; its exit code, or -1 when it did not end in time.
+    int startAgain(const QStringList& args, int timeoutMs = 30000) const;
+    // The X window that has the focus, as the window manager tells it.
+    static QString activeWindow();
     QString mainWindow() const { return m_window; } // X window id
     QRect geometry(const QString& window) const;
     // Waits for a window whose title is exactly title; empty when none came.

@@ -1,0 +1,224 @@
+// A lesson taught from slides: a slide's link runs "tarvin --draw [SUBJECT]",
+// the program comes to the front and draws, the clicker opens and closes the
+// question, and then the slide show has the keyboard again, so the next
+// PageDown turns the slide. A window of this test stands in for the slide
+// show, under a real window manager (openbox), which hands the focus on.
+#include "E2eDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统");
+
+// Counts the PageDown presses it gets, as a slide show turns its slides.
+class SlideShow : public QWidget {
+public:
+    SlideShow()
+    {
+        setWindowTitle(QStringLiteral("幻灯片放映"));
+        setGeometry(100, 80, 800, 560);
+        setStyleSheet(QStringLiteral("background: rgb(40,90,160);"));
+    }
+    int turns = 0;
+
+    QString id() const { return QString::number(winId()); }
+    // Shown and given the focus, as the teacher's slide show has it.
+    bool takeFocus()
+    {
+        show();
+        E2eApp::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id()});
+        return waitUntilActive(id());
+    }
+    static bool waitUntilActive(const QString& window, int timeoutMs = 15000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (E2eApp::activeWindow() == window)
+                return true;
+            E2eApp::settle(100);
+        }
+        return false;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_PageDown)
+            ++turns;
+    }
+};
+
+// The window manager, for the whole test: focus moves only under one.
+class WindowManager {
+public:
+    bool start()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return false;
+        m_process.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        E2eApp::settle(1500);
+        return m_process.state() == QProcess::Running;
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool execSql(const QString& dbPath, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Two subjects with three questions each.
+bool addQuestions(const E2eApp& app)
+{
+    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
+    for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
+        if (!execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
+            return false;
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = subject + QStringLiteral("0%1").arg(i);
+            QImage picture(800, 600, QImage::Format_RGB32);
+            picture.fill(QColor(30 * i, 120, 60));
+            if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
+                !execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                                      "('%1','%2','0%3','题库\\%2.jpg')")
+                                           .arg(subject, name)
+                                           .arg(i)))
+                return false;
+        }
+    }
+    return true;
+}
+
+QStringList recordLines(const E2eApp& app)
+{
+    QFile file(QDir(app.runDir()).filePath(QStringLiteral("抽题记录.csv")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst(); // the column names
+    return lines;
+}
+
+QStringList usedLabels(const E2eApp& app)
+{
+    QStringList labels;
+    for (const QStringList& row : app.rows(QStringLiteral("select tihao from tiku where keyong order by ID")))
+        labels << row.value(0);
+    return labels;
+}
+} // namespace
+
+class E2eLesson : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void drawFromSlideStartsTheProgram();
+    void drawFromSlideReachesTheRunningCopy();
+
+private:
+    // From the draw the slide asked for to the next slide, by clicker keys.
+    void viewCloseAndTurnTheSlide(E2eApp& app, SlideShow& slides);
+    WindowManager m_windowManager;
+};
+
+void E2eLesson::initTestCase()
+{
+    QVERIFY2(m_windowManager.start(), "openbox is needed for this test (tools/dev installs it)");
+}
+
+void E2eLesson::viewCloseAndTurnTheSlide(E2eApp& app, SlideShow& slides)
+{
+    QVERIFY2(SlideShow::waitUntilActive(app.mainWindow()), "the program did not come to the front");
+    E2eApp::settle(2500); // thirty frames and the pulse
+    app.key(QStringLiteral("Page_Down"));
+    QVERIFY2(!app.waitForWindow(kViewerTitle).isEmpty(), "PageDown did not show the drawn question");
+    app.key(QStringLiteral("Page_Up"));
+    QVERIFY2(app.waitForWindowGone(kViewerTitle), "PageUp did not close the question");
+    QVERIFY2(app.waitForWindowGone(QStringLiteral("vurozo")), "the program did not get out of the way");
+    QVERIFY2(SlideShow::waitUntilActive(slides.id()), "the slide show did not get the focus back");
+    const int before = slides.turns;
+    app.key(QStringLiteral("Page_Down"));
+    E2eApp::settle(500);
+    QCOMPARE(slides.turns, before + 1);
+}
+
+void E2eLesson::drawFromSlideStartsTheProgram()
+{
+    E2eApp app;
+    // A first run makes the bank, which then gets its questions.
+    QVERIFY(app.start());
+    QVERIFY(addQuestions(app));
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY(app.waitForExit());
+
+    SlideShow slides;
+    QVERIFY(slides.takeFocus());
+    QVERIFY2(app.start({QStringLiteral("--draw"), QStringLiteral("数学")}), "no window after --draw");
+    viewCloseAndTurnTheSlide(app, slides);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList used = usedLabels(app);
+    QCOMPARE(used.size(), 1);
+    QVERIFY(used.first().startsWith(QStringLiteral("数学")));
+    const QStringList lines = recordLines(app);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral(",数学,%1,是,是,").arg(used.first())), qPrintable(lines.first()));
+}
+
+void E2eLesson::drawFromSlideReachesTheRunningCopy()
+{
+    E2eApp app;
+    QVERIFY(app.start());
+    QVERIFY(addQuestions(app));
+
+    SlideShow slides;
+    QVERIFY(slides.takeFocus());
+    // No subject named, none shown yet and no record: the first subject.
+    QCOMPARE(app.startAgain({QStringLiteral("--draw")}), 0);
+    viewCloseAndTurnTheSlide(app, slides);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(usedLabels(app).size(), 1);
+    QVERIFY(usedLabels(app).first().startsWith(QStringLiteral("语文")));
+
+    // A subject the bank does not have: told, and nothing drawn.
+    QCOMPARE(app.startAgain({QStringLiteral("--draw=物理")}), 0);
+    QVERIFY2(!app.waitForWindow(QStringLiteral("提醒")).isEmpty(), "an unknown subject was not told");
+    app.key(QStringLiteral("Return"));
+    QVERIFY(app.waitForWindowGone(QStringLiteral("提醒")));
+    E2eApp::settle(2500);
+    QCOMPARE(recordLines(app).size(), 1);
+    QCOMPARE(usedLabels(app).size(), 1);
+
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY(app.waitForExit());
+}
+
+QTEST_MAIN(E2eLesson)
+#include "e2e_lesson.moc"
