@@ -111,6 +111,26 @@ private:
     bool m_ready = false;
 };
 
+// A later start stopped halfway through its call: connected to the running
+// copy's socket, it has sent the first bytes of its request and no more.
+class StalledCaller {
+public:
+    StalledCaller(const QString& key, const QByteArray& sent);
+    ~StalledCaller();
+    StalledCaller(const StalledCaller&) = delete;
+    StalledCaller& operator=(const StalledCaller&) = delete;
+    bool isConnected() const { return m_connected; }
+
+private:
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
+    bool m_connected = false;
+};
+
+// Files this process writes may grow to bytes and no further: a write past
+// that is cut short, as on a full disk. False where the system cannot.
+bool limitFileSize(qint64 bytes);
+
 // Picture bytes built in memory.
 QByteArray jpegBytes(const QImage& image, bool progressive = false);
 // A small real JPEG (three components, or four as CMYK) whose frame header

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,6 +105,38 @@ SilentHolder::~SilentHolder()
         ::close(m_platform->server);
     if (m_platform->lock >= 0)
         ::close(m_platform->lock);
+}
+
+struct StalledCaller::Platform {
+    int socket = -1;
+};
+
+StalledCaller::StalledCaller(const QString& key, const QByteArray& sent) : m_platform(std::make_unique<Platform>())
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(SingleInstance::placeFor(key));
+    if (static_cast<size_t>(name.size()) >= sizeof address.sun_path)
+        return;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    m_platform->socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_connected = m_platform->socket >= 0 &&
+                  ::connect(m_platform->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::send(m_platform->socket, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL) == sent.size();
+}
+
+StalledCaller::~StalledCaller()
+{
+    if (m_platform->socket >= 0)
+        ::close(m_platform->socket);
+}
+
+bool limitFileSize(qint64 bytes)
+{
+    // The signal would end the process; the short write is what is wanted.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 qint64 peakResidentKB()

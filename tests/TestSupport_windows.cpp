@@ -186,6 +186,25 @@ SilentHolder::SilentHolder(const QString& key, Kind kind) : m_platform(std::make
 
 SilentHolder::~SilentHolder() = default;
 
+struct StalledCaller::Platform {
+    QLocalSocket socket;
+};
+
+StalledCaller::StalledCaller(const QString& key, const QByteArray& sent) : m_platform(std::make_unique<Platform>())
+{
+    QLocalSocket& socket = m_platform->socket;
+    socket.connectToServer(key);
+    m_connected = socket.waitForConnected(5000) && socket.write(sent) == sent.size();
+    socket.waitForBytesWritten(5000);
+}
+
+StalledCaller::~StalledCaller() = default;
+
+bool limitFileSize(qint64)
+{
+    return false;
+}
+
 qint64 peakResidentKB()
 {
     PROCESS_MEMORY_COUNTERS counters{};

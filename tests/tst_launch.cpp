@@ -55,7 +55,12 @@ private slots:
     void userFolderThatCannotBeMade();
     void movedFolder();
     void keyFor();
+    void drawOption_data();
+    void drawOption();
     void secondStartHandsOver();
+    void requestTravelsWithTheCall_data();
+    void requestTravelsWithTheCall();
+    void stalledCallerHoldsUpNobody();
     void staleLockDoesNotBlock();
     void silentHolderIsGivenUp_data();
     void silentHolderIsGivenUp();
@@ -126,12 +131,14 @@ constexpr int kPatientMs = 30000;
 
 // A later start, on a thread of its own while this one's events answer it:
 // the handover waits for the first copy's answer.
-SingleInstance::Outcome claimBeside(const QString& key)
+SingleInstance::Outcome claimBeside(const QString& key, const QStringList& request = {})
 {
     std::atomic<bool> done = false;
     SingleInstance::Outcome outcome = SingleInstance::Outcome::NoAnswer;
     std::thread later([&] {
-        outcome = SingleInstance(key).claim(kPatientMs);
+        SingleInstance instance(key);
+        instance.setRequest(request);
+        outcome = instance.claim(kPatientMs);
         done = true;
     });
     while (!done)
@@ -245,6 +252,43 @@ void TestLaunch::parse()
         QCOMPARE(line.dataDir, dataDir);
         QCOMPARE(line.leftovers, leftovers);
     }
+}
+
+void TestLaunch::drawOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("draw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QStringList>("leftovers");
+    QTest::newRow("no draw") << QStringList{"--data-dir", "/x"} << false << QString() << QStringList();
+    QTest::newRow("no subject") << QStringList{"--draw"} << true << QString() << QStringList();
+    QTest::newRow("subject, two words") << QStringList{"--draw", "数学"} << true << "数学" << QStringList();
+    QTest::newRow("subject, one word") << QStringList{"--draw=高一 数学"} << true << "高一 数学" << QStringList();
+    QTest::newRow("an option is no subject")
+        << QStringList{"--draw", "--data-dir", "/x"} << true << QString() << QStringList();
+    QTest::newRow("Qt's option is no subject")
+        << QStringList{"--draw", "-platform", "offscreen"} << true << QString()
+        << QStringList{"-platform", "offscreen"};
+    QTest::newRow("a second word is a stray") << QStringList{"--draw", "数学", "语文"} << true << "数学"
+                                              << QStringList{"语文"};
+}
+
+void TestLaunch::drawOption()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, draw);
+    QFETCH(QString, subject);
+    QFETCH(QStringList, leftovers);
+    const CommandLine line = launch::parse(args);
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.draw, draw);
+    QCOMPARE(line.drawSubject, subject);
+    QCOMPARE(line.leftovers, leftovers);
+    // What a later start hands over reads back the same in the running copy.
+    const CommandLine handedOver = launch::parse(launch::requestFor(line));
+    QCOMPARE(handedOver.draw, draw);
+    QCOMPARE(handedOver.drawSubject, subject);
+    QVERIFY(handedOver.leftovers.isEmpty() && handedOver.dataDir.isEmpty());
 }
 
 void TestLaunch::decide_data()
@@ -496,11 +540,54 @@ void TestLaunch::secondStartHandsOver()
     QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
     QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
-    QCOMPARE(asked.size(), 1);
+    QTRY_COMPARE(asked.size(), 1);
 
     // Another folder (or another user) is another running copy.
     SingleInstance elsewhere(SingleInstance::keyFor(dir.filePath(QStringLiteral("x")), QStringLiteral("launch-test")));
     QCOMPARE(elsewhere.claim(), SingleInstance::Outcome::First);
+}
+
+void TestLaunch::requestTravelsWithTheCall_data()
+{
+    QTest::addColumn<QStringList>("request");
+    QTest::newRow("to the front") << QStringList();
+    QTest::newRow("draw") << QStringList{"--draw="};
+    QTest::newRow("subject") << QStringList{"--draw=数学"};
+    // Spaces, line ends and escapes in a name must not end or split the call.
+    QTest::newRow("awkward subject") << QStringList{"--draw=高一 数学\n%0A 100%"};
+}
+
+void TestLaunch::requestTravelsWithTheCall()
+{
+    QFETCH(QStringList, request);
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-request"));
+    SingleInstance first(key);
+    QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+    QCOMPARE(claimBeside(key, request), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toStringList(), request);
+}
+
+void TestLaunch::stalledCallerHoldsUpNobody()
+{
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-stalled"));
+    SingleInstance first(key);
+    QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+    StalledCaller stalled(key, QByteArrayLiteral("--draw=%E6%95"));
+    QVERIFY(stalled.isConnected());
+    QCOMPARE(claimBeside(key, {QStringLiteral("--draw=语文")}), SingleInstance::Outcome::HandedOver);
+    QTRY_VERIFY(!asked.isEmpty());
+    QCOMPARE(asked.at(0).at(0).toStringList(), QStringList{QStringLiteral("--draw=语文")});
+    // The stalled one is given up on and taken as a plain call, never as
+    // the half of a draw it sent.
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, SingleInstance::kCallWaitMs * 5);
+    QCOMPARE(asked.at(1).at(0).toStringList(), QStringList());
 }
 
 void TestLaunch::staleLockDoesNotBlock()
