@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
+#include "draw/DrawRecord.h"
 #include "draw/PictureBox.h"
 #include "draw/RandomSource.h"
 #include "draw/ViewerWindow.h"
@@ -122,7 +123,41 @@ private slots:
     void keysThatTakeNoStep();
     void heldKeyTakesOneStep_data();
     void heldKeyTakesOneStep();
+    void drawFromOutside_data();
+    void drawFromOutside();
+    void outsideDrawGivesWayOnceItsQuestionCloses();
+    void recordOfEachDraw_data();
+    void recordOfEachDraw();
+    void recordThatCannotBeWrittenIsToldOnce();
 };
+
+namespace {
+// The record's lines after the column names.
+QStringList recordLines()
+{
+    QFile file(drawrecord::path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    return lines;
+}
+
+// Draws with the Start button and views the question, closing it with Esc;
+// false when the viewer did not open.
+bool drawAndShow(DrawFixture& f, QObject* context)
+{
+    QTest::mouseClick(f.start(), Qt::LeftButton);
+    bool opened = false;
+    whenViewerOpens(context, [&opened](ViewerWindow* viewer) {
+        opened = true;
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+    return opened;
+}
+} // namespace
 
 void TestDrawPage::countLine_data()
 {
@@ -739,6 +774,179 @@ void TestDrawPage::heldKeyTakesOneStep()
     QCOMPARE(draws.size(), drawsAfter);
     QCOMPARE(views.size(), viewsAfter);
     QCOMPARE(f.subjects()->currentText(), QStringLiteral("语文"));
+}
+
+void TestDrawPage::drawFromOutside_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("shownBefore"); // the page's subject earlier in this run
+    QTest::addColumn<QString>("recorded");    // the last line's subject in the record of an earlier run
+    QTest::addColumn<QString>("drawn");       // empty: nothing drawn
+    QTest::newRow("subject named") << "数学" << "语文" << "语文" << "数学";
+    QTest::newRow("none: shown last") << "" << "数学" << "语文" << "数学";
+    QTest::newRow("none: last recorded") << "" << "" << "数学" << "数学";
+    QTest::newRow("none: nothing known") << "" << "" << "" << "语文";
+    QTest::newRow("none: recorded one deleted") << "" << "" << "物理" << "语文";
+    QTest::newRow("unknown subject") << "物理" << "" << "" << "";
+}
+
+void TestDrawPage::drawFromOutside()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, shownBefore);
+    QFETCH(QString, recorded);
+    QFETCH(QString, drawn);
+    DrawFixture f;
+    for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
+        f.addSubject(subject);
+        f.addQuestions(subject, 3);
+    }
+    if (!recorded.isEmpty()) {
+        drawrecord::Entry earlier;
+        earlier.subject = recorded;
+        QVERIFY(drawrecord::append(drawrecord::path(), drawrecord::line(earlier)));
+    }
+    if (!shownBefore.isEmpty()) {
+        f.enterPage();
+        f.subjects()->setCurrentIndex(f.subjects()->findText(shownBefore));
+        f.page()->buildPool();
+        f.window->goHome();
+    }
+    f.fixSeed();
+    dialogs::clearShownMessages();
+    f.window->drawFromOutside(asked);
+
+    QCOMPARE(f.window->currentPage(), int(DrawPageIndex));
+    if (drawn.isEmpty()) {
+        const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("没有科目“%1”，没有抽题。\n请检查链接中的科目名称。").arg(asked));
+        QCOMPARE(shown[0].title, QStringLiteral("提醒"));
+        QVERIFY(!f.view()->isEnabled());
+        QVERIFY(f.number()->isHidden());
+        return;
+    }
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QCOMPARE(f.subjects()->currentText(), drawn);
+    QVERIFY2(f.page()->drawnLabel().startsWith(drawn), qPrintable(f.page()->drawnLabel()));
+    QVERIFY(f.view()->isEnabled());
+    QVERIFY(!f.number()->isHidden());
+}
+
+void TestDrawPage::outsideDrawGivesWayOnceItsQuestionCloses()
+{
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    f.window->drawFromOutside(QStringLiteral("语文"));
+    QVERIFY(f.view()->isEnabled());
+    bool drewOverTheQuestion = true;
+    whenViewerOpens(this, [&](ViewerWindow* viewer) {
+        // A second link clicked while the question shows draws nothing.
+        f.window->drawFromOutside(QStringLiteral("语文"));
+        drewOverTheQuestion = f.page()->isDrawing() || QApplication::activeModalWidget() != viewer;
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    QTest::mouseClick(f.view(), Qt::LeftButton);
+    QVERIFY(!drewOverTheQuestion);
+    QTRY_VERIFY(f.window->isMinimized());
+    QCOMPARE(f.usedRows().size(), 1);
+
+    // A draw of the teacher's own, in the program, keeps the window.
+    f.window->bringToFront();
+    QVERIFY(!f.window->isMinimized());
+    QVERIFY(drawAndShow(f, this));
+    QTest::qWait(50);
+    QVERIFY(!f.window->isMinimized());
+    QCOMPARE(f.usedRows().size(), 2);
+}
+
+void TestDrawPage::recordOfEachDraw_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("viewed");
+    QTest::addColumn<bool>("pictures");
+    QTest::addColumn<QString>("flags");
+    QTest::newRow("viewed and marked") << false << true << true << "是,是";
+    QTest::newRow("repeated drawing on") << true << true << true << "重复抽题,是";
+    QTest::newRow("set aside with Restore") << false << false << true << "否,否";
+    QTest::newRow("picture missing") << false << true << false << "是,否";
+}
+
+void TestDrawPage::recordOfEachDraw()
+{
+    QFETCH(bool, repeat);
+    QFETCH(bool, viewed);
+    QFETCH(bool, pictures);
+    QFETCH(QString, flags);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 3);
+    if (!pictures)
+        QVERIFY(QDir(f.run.runDir() + QStringLiteral("题库")).removeRecursively());
+    QVERIFY(f.run.exec(QStringLiteral("update config set chongfu=%1").arg(repeat ? "true" : "false")));
+    f.window->loadConfig();
+    f.enterPage();
+    f.fixSeed();
+
+    if (viewed) {
+        QVERIFY(drawAndShow(f, this));
+    } else {
+        QTest::mouseClick(f.start(), Qt::LeftButton);
+        QVERIFY(recordLines().isEmpty()); // not yet: View may follow
+        QTest::mouseClick(f.restore(), Qt::LeftButton);
+    }
+    const QString label = f.page()->drawnLabel();
+    QCOMPARE(recordLines(), QStringList{QStringLiteral("2024-03-05 14:07:09,语文,%1,%2,%3")
+                                            .arg(label, flags, f.page()->drawnEntry().path)});
+    QVERIFY(dialogs::shownMessages().isEmpty());
+}
+
+void TestDrawPage::recordThatCannotBeWrittenIsToldOnce()
+{
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 5);
+    QVERIFY(f.run.exec(QStringLiteral("update config set chongfu=true"))); // no marks to write either
+    f.window->loadConfig();
+    f.enterPage();
+    if (!setImmutable(f.run.runDir(), true))
+        QSKIP("cannot make a folder read-only here");
+    struct Unlock {
+        QString dir;
+        ~Unlock() { setImmutable(dir, false); }
+    } unlock{f.run.runDir()};
+    dialogs::clearShownMessages();
+    const auto toldOfTheRecord = [] {
+        int told = 0;
+        for (const dialogs::ShownMessage& shown : dialogs::shownMessages())
+            told += shown.text.startsWith(QStringLiteral("抽题记录未能写入：")) ? 1 : 0;
+        return told;
+    };
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(f.start(), Qt::LeftButton);
+        bool opened = false;
+        int toldWhileShown = -1;
+        whenViewerOpens(this, [&](ViewerWindow* viewer) {
+            opened = true;
+            toldWhileShown = toldOfTheRecord();
+            QTest::keyClick(viewer, Qt::Key_Escape);
+        });
+        QTest::mouseClick(f.view(), Qt::LeftButton);
+        QVERIFY2(opened, "the draw did not go on without its record");
+        // Never over the question in front of the class; once it has closed.
+        QCOMPARE(toldWhileShown, i);
+        QCOMPARE(toldOfTheRecord(), 1);
+    }
+    QVERIFY(!QFile::exists(drawrecord::path()));
+
+    // Writable again: the next draw's line goes with the two that waited.
+    QVERIFY(setImmutable(f.run.runDir(), false));
+    QVERIFY(drawAndShow(f, this));
+    QCOMPARE(recordLines().size(), 3);
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -12,6 +12,7 @@
 #include "bank/BankMaintenance.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
+#include "draw/DrawRecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ private slots:
     void initializeSystem();
     void initializeSystemWithoutFile();
     void initializeSystemCannotReplace();
+    void recordOfDrawsOutlivesBothWipes();
 };
 
 void TestMaintenance::resetBank_data()
@@ -537,6 +539,23 @@ void TestMaintenance::backupsKeepTheLastTen()
     QVERIFY(QFile::exists(backup.path));
     QVERIFY(!QFile::exists(backupPath(run, made[2])));
     QCOMPARE(backupFiles(run).size(), bank::kBackupsKept + 1);
+}
+
+void TestMaintenance::recordOfDrawsOutlivesBothWipes()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    fillBank(run);
+    drawrecord::Entry drawn;
+    drawn.subject = QStringLiteral("语文");
+    QVERIFY(drawrecord::append(drawrecord::path(), drawrecord::line(drawn)));
+    const QByteArray record = text::readWholeFile(drawrecord::path());
+    dialogs::setNextAnswers({dialogs::AnswerYes});
+    window->homePage()->resetBankButton()->click();
+    dialogs::setNextAnswers({dialogs::AnswerYes});
+    window->homePage()->initSystemButton()->click();
+    QCOMPARE(text::readWholeFile(run.dbPath()), db::databaseTemplate());
+    QCOMPARE(text::readWholeFile(drawrecord::path()), record);
 }
 
 QTEST_MAIN(TestMaintenance)
