@@ -38,10 +38,18 @@ void takeCall(SingleInstance* instance, QLocalSocket* socket)
         if (*done)
             return;
         *done = true;
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        socket->write(&kAnswer, 1);
-        // Closes once the answer is written.
-        socket->disconnectFromServer();
+        // What a caller sent just before it hung up is still its call.
+        if (!SingleInstance::callComplete(*got))
+            got->append(socket->read(SingleInstance::kMaxCall - got->size()));
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            // The caller is gone already: nobody to answer.
+            socket->deleteLater();
+        } else {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write(&kAnswer, 1);
+            // Closes once the answer is written.
+            socket->disconnectFromServer();
+        }
         SingleInstance::deliver(instance, SingleInstance::decodeRequest(*got));
     };
     const auto read = [socket, got, finish] {
