@@ -154,9 +154,14 @@ void E2eLesson::initTestCase()
 void E2eLesson::viewCloseAndTurnTheSlide(E2eApp& app, SlideShow& slides)
 {
     QVERIFY2(SlideShow::waitUntilActive(app.mainWindow()), "the program did not come to the front");
-    E2eApp::settle(2500); // thirty frames and the pulse
-    app.key(QStringLiteral("Page_Down"));
-    QVERIFY2(!app.waitForWindow(kViewerTitle).isEmpty(), "PageDown did not show the drawn question");
+    // While the numbers roll the key does nothing; pressed again until the
+    // draw has ended, however long a slow machine takes for it.
+    bool shown = false;
+    for (int tries = 0; tries < 20 && !shown; ++tries) {
+        app.key(QStringLiteral("Page_Down"));
+        shown = !app.waitForWindow(kViewerTitle, 1000).isEmpty();
+    }
+    QVERIFY2(shown, "PageDown did not show the drawn question");
     app.key(QStringLiteral("Page_Up"));
     QVERIFY2(app.waitForWindowGone(kViewerTitle), "PageUp did not close the question");
     QVERIFY2(app.waitForWindowGone(QStringLiteral("vurozo")), "the program did not get out of the way");
