@@ -782,12 +782,14 @@ void TestDrawPage::drawFromOutside_data()
     QTest::addColumn<QString>("shownBefore"); // the page's subject earlier in this run
     QTest::addColumn<QString>("recorded");    // the last line's subject in the record of an earlier run
     QTest::addColumn<QString>("drawn");       // empty: nothing drawn
-    QTest::newRow("subject named") << "数学" << "语文" << "语文" << "数学";
-    QTest::newRow("none: shown last") << "" << "数学" << "语文" << "数学";
-    QTest::newRow("none: last recorded") << "" << "" << "数学" << "数学";
-    QTest::newRow("none: nothing known") << "" << "" << "" << "语文";
-    QTest::newRow("none: recorded one deleted") << "" << "" << "物理" << "语文";
-    QTest::newRow("unknown subject") << "物理" << "" << "" << "";
+    // clang-format off
+    QTest::newRow("subject named")              << "数学" << "语文" << "语文" << "数学";
+    QTest::newRow("none: shown last")           << ""     << "数学" << "语文" << "数学";
+    QTest::newRow("none: last recorded")        << ""     << ""     << "数学" << "数学";
+    QTest::newRow("none: nothing known")        << ""     << ""     << ""     << "语文";
+    QTest::newRow("none: recorded one deleted") << ""     << ""     << "物理" << "语文";
+    QTest::newRow("unknown subject")            << "物理" << ""     << ""     << "";
+    // clang-format on
 }
 
 void TestDrawPage::drawFromOutside()
@@ -900,8 +902,9 @@ void TestDrawPage::recordOfEachDraw()
         QTest::mouseClick(f.restore(), Qt::LeftButton);
     }
     const QString label = f.page()->drawnLabel();
-    QCOMPARE(recordLines(), QStringList{QStringLiteral("2024-03-05 14:07:09,语文,%1,%2,%3")
-                                            .arg(label, flags, f.page()->drawnEntry().path)});
+    QCOMPARE(recordLines(),
+             QStringList{
+                 QStringLiteral("2024-03-05 14:07:09,语文,%1,%2,%3").arg(label, flags, f.page()->drawnEntry().path)});
     QVERIFY(dialogs::shownMessages().isEmpty());
 }
 

@@ -102,8 +102,9 @@ void TestDrawRecord::lineAsASpreadsheetReadsIt_data()
     QTest::newRow("not viewed") << QStringLiteral("数学") << int(Marking::NotMarked) << false
                                 << QByteArray("2026-12-13 08:30:05,数学,数学07,否,否,题库\\数学07.jpg\r\n");
     QTest::newRow("comma and quote") << QStringLiteral("高一,\"甲\"") << int(Marking::Marked) << true
-                                     << QByteArray("2026-12-13 08:30:05,\"高一,\"\"甲\"\"\",\"高一,\"\"甲\"\"07\",是,是,"
-                                                   "\"题库\\高一,\"\"甲\"\"07.jpg\"\r\n");
+                                     << QByteArray(
+                                            "2026-12-13 08:30:05,\"高一,\"\"甲\"\"\",\"高一,\"\"甲\"\"07\",是,是,"
+                                            "\"题库\\高一,\"\"甲\"\"07.jpg\"\r\n");
     // A name a spreadsheet would run as a formula is written as text.
     QTest::newRow("formula") << QStringLiteral("=1+1") << int(Marking::Marked) << true
                              << QByteArray("2026-12-13 08:30:05,'=1+1,'=1+107,是,是,题库\\=1+107.jpg\r\n");

@@ -266,11 +266,10 @@ void TestLaunch::drawOption_data()
     QTest::newRow("subject, one word") << QStringList{"--draw=高一 数学"} << true << "高一 数学" << QStringList();
     QTest::newRow("an option is no subject")
         << QStringList{"--draw", "--data-dir", "/x"} << true << QString() << QStringList();
-    QTest::newRow("Qt's option is no subject")
-        << QStringList{"--draw", "-platform", "offscreen"} << true << QString()
-        << QStringList{"-platform", "offscreen"};
-    QTest::newRow("a second word is a stray") << QStringList{"--draw", "数学", "语文"} << true << "数学"
-                                              << QStringList{"语文"};
+    QTest::newRow("Qt's option is no subject") << QStringList{"--draw", "-platform", "offscreen"} << true << QString()
+                                               << QStringList{"-platform", "offscreen"};
+    QTest::newRow("a second word is a stray")
+        << QStringList{"--draw", "数学", "语文"} << true << "数学" << QStringList{"语文"};
 }
 
 void TestLaunch::drawOption()

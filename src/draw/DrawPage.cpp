@@ -194,11 +194,11 @@ void DrawPage::buildPool()
     m_view->setEnabled(false);
     // With View off the drawn picture cannot be asked for any more; a draw
     // under way keeps its picture, as it keeps its number.
-    if (!m_drawing)
+    // View goes off too: a drawn question not viewed has had its chance.
+    if (!m_drawing) {
         m_prefetch.discard();
-    // View goes off: a drawn question not viewed has had its chance.
-    if (!m_drawing)
         recordUnviewed();
+    }
     if (!currentSubject().isEmpty())
         m_lastShown = currentSubject();
     bool startWanted = false;
@@ -239,9 +239,9 @@ void DrawPage::startDraw()
 
 void DrawPage::drawFromOutside(const QString& subject)
 {
-    const QString wanted =
-        subject.isEmpty() ? (m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown)
-                          : subject;
+    const QString wanted = subject.isEmpty()
+                               ? (m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown)
+                               : subject;
     enter();
     if (!wanted.isEmpty()) {
         const int index = m_subject->findText(wanted);
@@ -357,7 +357,7 @@ void DrawPage::viewDrawnQuestion()
     ViewerWindow viewer(state.imageToShow, std::move(m_prefetch));
     // Written before the class sees it: a crash while it shows loses no line.
     const PictureBox* box = viewer.pictureBox();
-    record(state.config.chongfu ? drawrecord::Marking::Repeating
+    record(state.config.chongfu              ? drawrecord::Marking::Repeating
            : unmarked || m_drawnEntry.id < 0 ? drawrecord::Marking::NotMarked
                                              : drawrecord::Marking::Marked,
            !box->image().isNull() && box->notice().isEmpty());
@@ -376,7 +376,7 @@ void DrawPage::viewDrawnQuestion()
                          dialogs::StyleWarning);
     tellRecordProblem();
     // The slide show that asked for the draw gets the keyboard back.
-    if (fromOutside && alive)
+    if (fromOutside)
         window()->showMinimized();
 }
 
@@ -413,11 +413,13 @@ void DrawPage::openRecord()
     m_record.flush();
     const QString file = drawrecord::path();
     if (!QFileInfo::exists(file)) {
-        dialogs::message(QStringLiteral("还没有抽题记录。\n每次抽题后，记录会保存在：\n%1").arg(QDir::toNativeSeparators(file)),
-                         QStringLiteral("提醒"), dialogs::StyleInfo);
+        dialogs::message(
+            QStringLiteral("还没有抽题记录。\n每次抽题后，记录会保存在：\n%1").arg(QDir::toNativeSeparators(file)),
+            QStringLiteral("提醒"), dialogs::StyleInfo);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        dialogs::message(QStringLiteral("无法打开抽题记录，请在文件夹中找到它：\n%1").arg(QDir::toNativeSeparators(file)),
-                         QStringLiteral("提醒"), dialogs::StyleWarning);
+        dialogs::message(
+            QStringLiteral("无法打开抽题记录，请在文件夹中找到它：\n%1").arg(QDir::toNativeSeparators(file)),
+            QStringLiteral("提醒"), dialogs::StyleWarning);
 }

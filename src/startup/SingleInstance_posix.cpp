@@ -145,8 +145,7 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
 // One caller's call, read as it comes.
 class Call : public QObject {
 public:
-    Call(int client, QObject* parent)
-        : QObject(parent), fd(client), notifier(client, QSocketNotifier::Read)
+    Call(int client, QObject* parent) : QObject(parent), fd(client), notifier(client, QSocketNotifier::Read)
     {
         timer.setSingleShot(true);
     }

@@ -36,9 +36,9 @@ public:
     // Clicks at a point relative to the main window's top left corner.
     void click(const QPoint& pos) const;
     void clickIn(const QString& window, const QPoint& pos) const;
-    void key(const QString& keyName) const;  // xdotool key names: Escape, Left, Return
+    void key(const QString& keyName) const; // xdotool key names: Escape, Left, Return
     void typeText(const QString& text) const;
-    QImage grab(const QRect& rect) const;    // part of the screen, in screen coordinates
+    QImage grab(const QRect& rect) const; // part of the screen, in screen coordinates
 
     // Ends when the process exits; false on timeout.
     bool waitForExit(int timeoutMs = 15000);
