@@ -120,7 +120,7 @@ void SingleInstance::listen()
     QLocalServer& server = m_platform->server;
     connect(&server, &QLocalServer::newConnection, this, [this, &server] {
         while (QLocalSocket* socket = server.nextPendingConnection())
-            takeCall(socket);
+            takeCall(this, socket);
     });
     server.setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_key);
