@@ -64,7 +64,8 @@ constexpr char kLimited[] = "--append-limited";
 int appendAsChild(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString file = QString::fromLocal8Bit(argv[2]);
+    // Not argv: on Windows it holds the Chinese file name in the ANSI code page.
+    const QString file = QCoreApplication::arguments().at(2);
     if (std::strcmp(argv[1], kLimited) == 0) {
         if (!limitFileSize(QFileInfo(file).size() + 10))
             return 77;
@@ -176,7 +177,8 @@ void TestDrawRecord::killedWhileWritingLeavesWholeLines()
         QVERIFY(child.waitForFinished(30000));
     }
     int lines = 0;
-    QVERIFY(everyLineWhole(readAll(file), &lines));
+    const QByteArray written = readAll(file);
+    QVERIFY2(everyLineWhole(written, &lines), written.right(300).toPercentEncoding().constData());
     QVERIFY(lines > 0);
 }
 
