@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -62,6 +63,7 @@ private slots:
     void requestTravelsWithTheCall();
     void stalledCallerHoldsUpNobody();
     void staleLockDoesNotBlock();
+    void lockLeftUnderThisProcessIdDoesNotBlock();
     void silentHolderIsGivenUp_data();
     void silentHolderIsGivenUp();
     void silentHolderIsShown();
@@ -611,6 +613,27 @@ void TestLaunch::staleLockDoesNotBlock()
     SingleInstance after(key);
     QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
     QCOMPARE(claimBeside(key), SingleInstance::Outcome::HandedOver);
+}
+
+void TestLaunch::lockLeftUnderThisProcessIdDoesNotBlock()
+{
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-reused-id"));
+    const QString lockPath = SingleInstance::placeFor(key) + QStringLiteral(".lock");
+    // The lock a copy that died left, when the system has given its process
+    // ID to this process since: written as a lock of this process is.
+    QByteArray left;
+    {
+        QLockFile mine(lockPath);
+        QVERIFY(mine.tryLock(0));
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        left = file.readAll();
+    }
+    QVERIFY(!left.isEmpty());
+    QVERIFY(writeFile(lockPath, left));
+    SingleInstance after(key);
+    QCOMPARE(after.claim(2000), SingleInstance::Outcome::First);
 }
 
 void TestLaunch::silentHolderIsGivenUp_data()

@@ -3,6 +3,7 @@
 
 #include "startup/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -108,6 +109,13 @@ SingleInstance::Lock SingleInstance::tryLock()
         lock->setStaleLockTime(0);
     }
     if (lock->tryLock(0))
+        return Lock::Taken;
+    // A lock that names this very process was left by a copy that died, and
+    // whose process ID the system has handed to this one since (after a
+    // restart, or as Wine does at once): QLockFile takes it for a live holder.
+    qint64 holder = 0;
+    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&holder, nullptr, nullptr) &&
+        holder == QCoreApplication::applicationPid() && lock->removeStaleLockFile() && lock->tryLock(0))
         return Lock::Taken;
     if (lock->error() == QLockFile::LockFailedError)
         return Lock::Held;
