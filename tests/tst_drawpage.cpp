@@ -788,7 +788,7 @@ void TestDrawPage::drawFromOutside_data()
     QTest::newRow("none: last recorded")        << ""     << ""     << "数学" << "数学";
     QTest::newRow("none: nothing known")        << ""     << ""     << ""     << "语文";
     QTest::newRow("none: recorded one deleted") << ""     << ""     << "物理" << "语文";
-    QTest::newRow("unknown subject")            << "物理" << ""     << ""     << "";
+    QTest::newRow("unknown subject")            << "物理" << "数学" << ""     << "";
     // clang-format on
 }
 
@@ -826,6 +826,11 @@ void TestDrawPage::drawFromOutside()
         QCOMPARE(shown[0].title, QStringLiteral("提醒"));
         QVERIFY(!f.view()->isEnabled());
         QVERIFY(f.number()->isHidden());
+        // The page stays on the subject it showed, which the next link
+        // without a subject then draws.
+        QCOMPARE(f.subjects()->currentText(), shownBefore);
+        f.window->drawFromOutside(QString());
+        QVERIFY(f.page()->drawnLabel().startsWith(shownBefore));
         return;
     }
     QVERIFY(dialogs::shownMessages().isEmpty());
@@ -861,7 +866,7 @@ void TestDrawPage::outsideDrawGivesWayOnceItsQuestionCloses()
     f.window->bringToFront();
     QVERIFY(!f.window->isMinimized());
     QVERIFY(drawAndShow(f, this));
-    QTest::qWait(50);
+    QTest::qWait(500); // longer than an outside draw's window waits before it gives way
     QVERIFY(!f.window->isMinimized());
     QCOMPARE(f.usedRows().size(), 2);
 }

@@ -32,6 +32,7 @@
 
 namespace {
 const char* const kDragProperty = "dragsWindow"; // plain labels move the main window
+constexpr int kGiveWayMs = 200;
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place)
 {
@@ -239,23 +240,26 @@ void DrawPage::startDraw()
 
 void DrawPage::drawFromOutside(const QString& subject)
 {
-    const QString wanted = subject.isEmpty()
-                               ? (m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown)
-                               : subject;
+    const QString shownLast = m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
     enter();
-    if (!wanted.isEmpty()) {
-        const int index = m_subject->findText(wanted);
-        if (index < 0 && !subject.isEmpty()) {
-            dialogs::message(QStringLiteral("没有科目“%1”，没有抽题。\n请检查链接中的科目名称。").arg(subject),
-                             QStringLiteral("提醒"), dialogs::StyleWarning);
-            return;
-        }
-        // A remembered subject deleted since: the page's first one.
+    // Entering shows the first subject; a subject deleted since shows that.
+    const auto show = [this](const QString& name) {
+        const int index = m_subject->findText(name);
         if (index >= 0 && index != m_subject->currentIndex()) {
             m_subject->setCurrentIndex(index);
             buildPool();
         }
+        return index >= 0;
+    };
+    if (!subject.isEmpty() && m_subject->findText(subject) < 0) {
+        // The page keeps the subject it showed, for the next link without one.
+        if (!shownLast.isEmpty())
+            show(shownLast);
+        dialogs::message(QStringLiteral("没有科目“%1”，没有抽题。\n请检查链接中的科目名称。").arg(subject),
+                         QStringLiteral("提醒"), dialogs::StyleWarning);
+        return;
     }
+    show(subject.isEmpty() ? shownLast : subject);
     runDraw(true);
 }
 
@@ -375,9 +379,11 @@ void DrawPage::viewDrawnQuestion()
         dialogs::message(QStringLiteral("本题未能标记为已抽，仍可再次抽到！"), QStringLiteral("提醒"),
                          dialogs::StyleWarning);
     tellRecordProblem();
-    // The slide show that asked for the draw gets the keyboard back.
+    // The slide show that asked for the draw gets the keyboard back. Not at
+    // once: a window manager still handing the focus back from the closed
+    // viewer would give it to nobody (seen under Wine with openbox).
     if (fromOutside)
-        window()->showMinimized();
+        QTimer::singleShot(kGiveWayMs, window(), &QWidget::showMinimized);
 }
 
 void DrawPage::recordUnviewed()
