@@ -3,8 +3,9 @@
 // and listens on a local socket; a later start finds the lock held, knocks on
 // the socket and exits once the first has answered that it comes to the
 // front. A later start may carry a request (its own arguments, such as a
-// draw to start), which the first receives with the call. The lock belongs to the running process (the system drops it
-// when the process dies), so a crash leaves nothing that blocks the next start.
+// draw to start), which the first receives with the call. The lock belongs
+// to the running process (the system drops it when the process dies), so a
+// crash leaves nothing that blocks the next start.
 //
 // A first copy that holds the lock but does not answer (frozen, stopped) is
 // given a few seconds, never more: connecting and waiting for the answer

@@ -142,6 +142,7 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
             return false;
     }
 }
+
 // One caller's call, read as it comes.
 class Call : public QObject {
 public:
