@@ -199,6 +199,16 @@ QList<QStringList> E2eApp::rows(const QString& sql) const
     return result;
 }
 
+bool E2eApp::exec(const QString& sql) const
+{
+    sqlite3* db = nullptr;
+    const bool done =
+        sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
 bool mostlyUniform(const QImage& image)
 {
     if (image.isNull())

@@ -46,6 +46,8 @@ public:
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
 
     QList<QStringList> rows(const QString& sql) const;
+    // Runs SQL on the database file, beside the program's own connection.
+    bool exec(const QString& sql) const;
 
     static QString xdotool(const QStringList& args, int timeoutMs = 10000);
     static void settle(int ms = 300);

@@ -10,8 +10,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 class E2eDraw : public QObject {
     Q_OBJECT
 private slots:
@@ -21,21 +19,12 @@ private slots:
 };
 
 namespace {
-bool execSql(const QString& dbPath, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统");
 
 // A subject with three questions, each a large dark picture.
 bool addQuestions(const E2eApp& app)
 {
-    if (!execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('语文')")))
+    if (!app.exec(QStringLiteral("insert into kemu (name) values ('语文')")))
         return false;
     QDir(app.runDir()).mkpath(QStringLiteral("题库"));
     for (int i = 1; i <= 3; ++i) {
@@ -43,10 +32,10 @@ bool addQuestions(const E2eApp& app)
         QImage picture(2400, 1600, QImage::Format_RGB32);
         picture.fill(QColor(20 * i, 40, 90));
         if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
-            !execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                                  "('语文','%1','0%2','题库\\%1.jpg')")
-                                       .arg(name)
-                                       .arg(i)))
+            !app.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                     "('语文','%1','0%2','题库\\%1.jpg')")
+                          .arg(name)
+                          .arg(i)))
             return false;
     }
     return true;

@@ -14,8 +14,6 @@
 #include <QWidget>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 namespace {
 const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统");
 
@@ -82,31 +80,22 @@ private:
     QProcess m_process;
 };
 
-bool execSql(const QString& dbPath, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 // Two subjects with three questions each.
 bool addQuestions(const E2eApp& app)
 {
     QDir(app.runDir()).mkpath(QStringLiteral("题库"));
     for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
-        if (!execSql(app.dbPath(), QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
+        if (!app.exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
             return false;
         for (int i = 1; i <= 3; ++i) {
             const QString name = subject + QStringLiteral("0%1").arg(i);
             QImage picture(800, 600, QImage::Format_RGB32);
             picture.fill(QColor(30 * i, 120, 60));
             if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
-                !execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                                      "('%1','%2','0%3','题库\\%2.jpg')")
-                                           .arg(subject, name)
-                                           .arg(i)))
+                !app.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                         "('%1','%2','0%3','题库\\%2.jpg')")
+                              .arg(subject, name)
+                              .arg(i)))
                 return false;
         }
     }

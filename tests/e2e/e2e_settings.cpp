@@ -10,18 +10,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 namespace {
-bool execSql(const QString& dbPath, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    bool done = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
-
 // The preview has an empty title; it is the program's visible window that
 // covers the whole screen.
 QString fullScreenWindow(const E2eApp& app, const QSize& screen, bool wanted, int timeoutMs = 15000)
@@ -78,10 +67,10 @@ void E2eSettings::saveSettingAndPreviewBank()
         picture.fill(colours[i]);
         QVERIFY(QDir(app.runDir()).mkpath(QStringLiteral("题库")));
         QVERIFY(picture.save(QDir(app.runDir()).filePath(stored), "BMP"));
-        QVERIFY(execSql(app.dbPath(), QStringLiteral("insert into tiku (kemu, tihao, tihaoid, lujing) values "
-                                                     "('语文', '语文0%1', '0%1', '%2')")
-                                          .arg(i + 1)
-                                          .arg(stored)));
+        QVERIFY(app.exec(QStringLiteral("insert into tiku (kemu, tihao, tihaoid, lujing) values "
+                                        "('语文', '语文0%1', '0%1', '%2')")
+                             .arg(i + 1)
+                             .arg(stored)));
     }
 
     app.click(QPoint(917 + 50, 40 + 20));           // ←返回
