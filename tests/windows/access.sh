@@ -30,11 +30,14 @@ cp "$DATA/tiku.mdb" "$SCRATCH/original.mdb"
 [ "$(head -c 4 "$SCRATCH/original.mdb" | od -An -tx1 | tr -d ' ')" = 00010000 ] || fail "mkaccess wrote no Access file"
 
 start_program "$APP/tarvin.exe" --data-dir "$(winepath -w "$DATA")"
-wait_title 提醒 120 || fail "no conversion question: $(cat "$SCRATCH/run.log")"
-question=$(window_titled 提醒)
+question=$(shown_box 提醒 120) || fail "no conversion question: $(cat "$SCRATCH/run.log")"
 answer_box "$question" || fail "the conversion question stays" # 是, the default
 within 120 another_titled 提醒 "$question" || fail "no report after the conversion"
-answer_box "$(window_titled 提醒)" || fail "the report stays"
+# The program converts before it paints again, so the question stays mapped
+# meanwhile and takes more than one Return: a Return it did not need may
+# close the report as soon as it shows.
+report=$(window_titled 提醒)
+[ -z "$report" ] || answer_box "$report" || fail "the report stays"
 wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
 cmp -s "$DATA/tiku.mdb.bak" "$SCRATCH/original.mdb" || fail "the Access file was not kept as it was"
 questions=$(sqlite3 "$DATA/tiku.mdb" "select count(*) from tiku") || fail "the converted bank is not SQLite"

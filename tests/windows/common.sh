@@ -30,9 +30,24 @@ wait_title() {
     within "${2:-60}" window_titled "$1" >/dev/null
 }
 
+# The window titled $1 once it has stayed on the screen for a second, within
+# $2 seconds: a box shown while its window comes back from being minimized
+# is unmapped by the window manager and mapped again a moment later.
+shown_box() {
+    waited=0
+    while [ "$waited" -lt "${2:-60}" ]; do
+        w=$(window_titled "$1")
+        sleep 1
+        waited=$((waited + 1))
+        [ -n "$w" ] && [ "$(window_titled "$1")" = "$w" ] && echo "$w" && return 0
+    done
+    return 1
+}
+
 # Presses Return in the message box $1 until it closes: a key sent before
 # Wine has given the new box the keyboard is lost.
 answer_box() {
+    [ -n "$1" ] || return 1
     tries=0
     while xdotool getwindowname "$1" >/dev/null 2>&1 &&
         xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do

@@ -155,8 +155,8 @@ check_record 2
 # 数学 still has a question to draw.
 timeout 60 wine "$APP/tarvin.exe" --draw=不存在 >"$SCRATCH/handover.log" 2>&1 ||
     fail "--draw=不存在 to the running copy failed: $(cat "$SCRATCH/handover.log")"
-wait_title 提醒 30 || fail "no box told of the unknown subject"
-answer_box "$(window_titled 提醒)" || fail "the box of the unknown subject did not close"
+box=$(shown_box 提醒 30) || fail "no box told of the unknown subject"
+answer_box "$box" || fail "the box of the unknown subject did not close"
 sleep 3 # time enough for a draw that should not be
 wait_title vurozo 30 || fail "the main window is not shown after the box"
 # Closing sets aside a draw not viewed, as a line of the record.
