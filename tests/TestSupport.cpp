@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
+#include "base/AppState.h"
 #include "db/Database.h"
-#include "draw/PictureReader.h"
+#include "pictures/PictureReader.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,15 +5,15 @@
 #include "AccessFixtures.h"
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "startup/Launch.h"
-#include "app/MainWindow.h"
 #include "bank/AccessImport.h"
 #include "bank/BatchForm.h"
 #include "bank/EditPage.h"
+#include "base/AppState.h"
 #include "db/AccessReader.h"
 #include "db/Database.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "startup/Launch.h"
 
 #include <QComboBox>
 #include <QDateTime>

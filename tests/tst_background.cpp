@@ -2,11 +2,11 @@
 // white without one, and how it closes.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "base/AppState.h"
 #include "draw/DrawPage.h"
-#include "settings/SettingsPage.h"
 #include "settings/BackgroundWindow.h"
+#include "settings/SettingsPage.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // current row and deleting a question.
 #include "TestSupport.h"
 
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/Navigation.h"
 #include "bank/BankPage.h"
 #include "bank/EditForm.h"
 #include "bank/EditPage.h"
+#include "base/Navigation.h"
 #include "db/Database.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
 
 #include <QHeaderView>
 #include <QComboBox>

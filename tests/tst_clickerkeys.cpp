@@ -2,8 +2,8 @@
 // keypad, the other modifiers and a held key's repeats; and how a held key's
 // repeats are told from new presses. The windows' tests check that each
 // action reaches its handler.
-#include "app/ClickerKeys.h"
-#include "app/HeldKeys.h"
+#include "clicker/ClickerKeys.h"
+#include "clicker/HeldKeys.h"
 
 #include <QKeyEvent>
 #include <QtTest>

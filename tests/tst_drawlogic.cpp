@@ -1,9 +1,9 @@
 // The draw's logic without widgets: the random source, the number texts of
 // the draw and the count line.
 
-#include "app/Clock.h"
 #include "draw/DrawPool.h"
 #include "draw/RandomSource.h"
+#include "seams/Clock.h"
 
 #include <QtTest>
 

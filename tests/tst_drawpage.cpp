@@ -4,17 +4,17 @@
 
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/HomePage.h"
-#include "app/MainWindow.h"
+#include "base/AppState.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
 #include "draw/DrawRecord.h"
-#include "draw/PictureBox.h"
 #include "draw/RandomSource.h"
 #include "draw/ViewerWindow.h"
+#include "pictures/PictureBox.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "shell/HomePage.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 #include "draw/DrawRecord.h"
 
 #include <QCoreApplication>

@@ -2,15 +2,15 @@
 // row's question, and batch import; and the naming rule they share.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/PicturePath.h"
 #include "bank/BankPage.h"
 #include "bank/BatchForm.h"
 #include "bank/EditPage.h"
 #include "bank/QuestionStore.h"
+#include "base/AppState.h"
 #include "db/Database.h"
+#include "pictures/PicturePath.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,16 +3,16 @@
 // and the title bar's two marks can be seen.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Faces.h"
-#include "app/MainWindow.h"
-#include "startup/Startup.h"
 #include "bank/BatchForm.h"
 #include "bank/PreviewWindow.h"
+#include "base/AppState.h"
+#include "base/Faces.h"
 #include "draw/DrawPool.h"
 #include "draw/ViewerWindow.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "startup/Startup.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,14 +4,14 @@
 // start handing over to the first (also after a crash left its lock behind,
 // and never waiting long on a first copy that does not answer).
 
-#include "app/AppState.h"
-#include "startup/DataFolder.h"
-#include "app/Dialogs.h"
-#include "startup/Launch.h"
-#include "app/MainWindow.h"
-#include "app/PicturePath.h"
-#include "startup/SingleInstance.h"
+#include "base/AppState.h"
 #include "db/Database.h"
+#include "pictures/PicturePath.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "startup/DataFolder.h"
+#include "startup/Launch.h"
+#include "startup/SingleInstance.h"
 
 #include "TestSupport.h"
 

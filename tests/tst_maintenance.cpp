@@ -2,17 +2,17 @@
 // copy of the bank kept before either, and the confirmations' default No.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/HomePage.h"
-#include "app/MainWindow.h"
-#include "app/TextConventions.h"
 #include "bank/BankBackup.h"
 #include "bank/BankMaintenance.h"
+#include "base/AppState.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
 #include "draw/DrawRecord.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "shell/HomePage.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,17 +1,17 @@
 // Start-up, configuration loading and page navigation of the main window.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/HomePage.h"
-#include "app/MainWindow.h"
-#include "app/TextConventions.h"
 #include "bank/BankPage.h"
 #include "bank/EditPage.h"
+#include "base/AppState.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
 #include "settings/SettingsPage.h"
+#include "shell/HomePage.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "draw/PictureBox.h"
+#include "pictures/PictureBox.h"
 
 #include <QBuffer>
 #include <QDir>

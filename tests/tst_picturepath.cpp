@@ -1,8 +1,8 @@
 // Where a stored picture path leads, whichever platform stored it, and what
 // is stored for a chosen file inside and outside the run directory.
 
-#include "app/AppState.h"
-#include "app/PicturePath.h"
+#include "base/AppState.h"
+#include "pictures/PicturePath.h"
 
 #include <QDir>
 #include <QFileInfo>

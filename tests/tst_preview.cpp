@@ -3,12 +3,12 @@
 // the Bank page.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
 #include "bank/BankPage.h"
 #include "bank/PreviewWindow.h"
-#include "draw/PictureBox.h"
+#include "base/AppState.h"
+#include "pictures/PictureBox.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

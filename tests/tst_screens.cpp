@@ -4,16 +4,16 @@
 
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/Screens.h"
-#include "startup/Startup.h"
 #include "bank/PreviewWindow.h"
-#include "draw/PictureBox.h"
+#include "base/AppState.h"
+#include "base/Screens.h"
 #include "draw/ViewerWindow.h"
+#include "pictures/PictureBox.h"
+#include "seams/Dialogs.h"
 #include "settings/BackgroundWindow.h"
 #include "settings/SettingsPage.h"
+#include "shell/MainWindow.h"
+#include "startup/Startup.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,14 +2,14 @@
 // tiled preview, saving the config row, and the background controls.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/Screens.h"
+#include "base/AppState.h"
+#include "base/Screens.h"
 #include "db/Database.h"
 #include "draw/DrawPage.h"
+#include "seams/Dialogs.h"
 #include "settings/SettingsPage.h"
 #include "settings/TiledPicture.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,10 +2,10 @@
 // offer them.
 #include "TestSupport.h"
 
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
 #include "bank/EditPage.h"
 #include "draw/DrawPage.h"
+#include "seams/Dialogs.h"
+#include "shell/MainWindow.h"
 #include "subjects/SubjectLists.h"
 
 #include <QComboBox>

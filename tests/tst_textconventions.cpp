@@ -1,8 +1,8 @@
 // Conversions and byte-counted text operations that the database file and
 // every page depend on.
 
-#include "app/Clock.h"
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
+#include "seams/Clock.h"
 
 #include <QDir>
 #include <QFile>

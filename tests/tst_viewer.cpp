@@ -3,12 +3,12 @@
 
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "draw/PictureBox.h"
+#include "base/AppState.h"
 #include "draw/ViewerLayout.h"
 #include "draw/ViewerWindow.h"
+#include "pictures/PictureBox.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>

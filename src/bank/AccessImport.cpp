@@ -1,6 +1,6 @@
 #include "bank/AccessImport.h"
 
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
 #include "db/FileReplace.h"
 

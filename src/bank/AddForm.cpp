@@ -1,13 +1,13 @@
 #include "bank/AddForm.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/Navigation.h"
-#include "app/PicturePath.h"
-#include "app/TextConventions.h"
 #include "bank/FormWidgets.h"
 #include "bank/QuestionStore.h"
+#include "base/AppState.h"
+#include "base/Navigation.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
+#include "pictures/PicturePath.h"
+#include "seams/Dialogs.h"
 
 namespace bank {
 

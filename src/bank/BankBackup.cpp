@@ -1,8 +1,8 @@
 #include "bank/BankBackup.h"
 
-#include "app/Clock.h"
 #include "db/Database.h"
 #include "db/FileReplace.h"
+#include "seams/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "bank/BankMaintenance.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
 #include "bank/BankBackup.h"
+#include "base/AppState.h"
 #include "db/Database.h"
+#include "seams/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "bank/BankPage.h"
 
-#include "app/AppState.h"
-#include "app/Faces.h"
-#include "app/Navigation.h"
-#include "app/TextConventions.h"
 #include "bank/PreviewWindow.h"
 #include "bank/QuestionModel.h"
+#include "base/AppState.h"
+#include "base/Faces.h"
+#include "base/Navigation.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
 
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 #include "bank/EditPage.h"
 
-#include "app/AppState.h"
-#include "app/Navigation.h"
 #include "bank/AddForm.h"
 #include "bank/BatchForm.h"
 #include "bank/EditForm.h"
 #include "bank/FormWidgets.h"
+#include "base/AppState.h"
+#include "base/Navigation.h"
 #include "db/Database.h"
 #include "subjects/SubjectGroup.h"
 #include "subjects/SubjectLists.h"

@@ -3,7 +3,7 @@
 // numbers and named by their design names. Plain labels and group boxes
 // drag the main window like its title bar.
 
-#include "app/Dialogs.h"
+#include "seams/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "bank/PreviewWindow.h"
 
-#include "app/AppState.h"
-#include "app/ClickerKeys.h"
-#include "app/Faces.h"
-#include "app/PicturePath.h"
-#include "app/Screens.h"
 #include "bank/BankPage.h"
-#include "draw/PictureBox.h"
+#include "base/AppState.h"
+#include "base/Faces.h"
+#include "base/Screens.h"
+#include "clicker/ClickerKeys.h"
+#include "pictures/PictureBox.h"
+#include "pictures/PicturePath.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // PageDown, zoomed by a tenth per step and dragged with the mouse. It reads
 // the list, never the database.
 
-#include "draw/PicturePrefetch.h"
+#include "pictures/PicturePrefetch.h"
 
 #include <QDateTime>
 #include <QDialog>

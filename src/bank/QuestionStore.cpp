@@ -1,8 +1,8 @@
 #include "bank/QuestionStore.h"
 
-#include "app/PicturePath.h"
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
+#include "pictures/PicturePath.h"
 
 namespace bank {
 

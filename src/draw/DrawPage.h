@@ -5,10 +5,10 @@
 // takes the next step, whichever control of the page has the focus.
 // Every draw the class saw goes into the record of draws, viewed or not.
 
-#include "app/HeldKeys.h"
+#include "clicker/HeldKeys.h"
 #include "draw/DrawPool.h"
 #include "draw/DrawRecord.h"
-#include "draw/PicturePrefetch.h"
+#include "pictures/PicturePrefetch.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "draw/DrawPool.h"
 
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
 
 namespace pool {

@@ -1,6 +1,6 @@
 #include "draw/DrawRecord.h"
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 #include "db/SystemFiles.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "draw/RandomSource.h"
 
-#include "app/Clock.h"
+#include "seams/Clock.h"
 
 void RandomSource::seedRandom()
 {

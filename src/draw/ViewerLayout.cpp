@@ -1,6 +1,6 @@
 #include "draw/ViewerLayout.h"
 
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
 
 namespace viewer {
 

@@ -1,15 +1,15 @@
 #include "draw/ViewerWindow.h"
 
-#include "app/AppIcon.h"
-#include "app/AppState.h"
-#include "app/ClickLabel.h"
-#include "app/ClickerKeys.h"
-#include "app/Clock.h"
-#include "app/Dialogs.h"
-#include "app/Faces.h"
-#include "app/Screens.h"
-#include "draw/PictureBox.h"
+#include "base/AppIcon.h"
+#include "base/AppState.h"
+#include "base/Faces.h"
+#include "base/Screens.h"
+#include "clicker/ClickerKeys.h"
 #include "draw/ViewerLayout.h"
+#include "pictures/PictureBox.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "widgets/ClickLabel.h"
 
 #include <QFrame>
 #include <QKeyEvent>

@@ -5,8 +5,8 @@
 // willBeDestroyed has been handled and the viewer has closed. Esc and a
 // clicker's "back" key close it without asking; its "on" key does nothing.
 
-#include "app/WindowDrag.h"
-#include "draw/PicturePrefetch.h"
+#include "pictures/PicturePrefetch.h"
+#include "widgets/WindowDrag.h"
 
 #include <QDialog>
 

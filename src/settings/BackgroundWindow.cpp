@@ -1,11 +1,11 @@
 #include "settings/BackgroundWindow.h"
 
-#include "app/AppState.h"
-#include "app/ClickerKeys.h"
-#include "app/PicturePath.h"
-#include "app/Screens.h"
-#include "draw/PictureBox.h"
-#include "draw/PictureReader.h"
+#include "base/AppState.h"
+#include "base/Screens.h"
+#include "clicker/ClickerKeys.h"
+#include "pictures/PictureBox.h"
+#include "pictures/PicturePath.h"
+#include "pictures/PictureReader.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

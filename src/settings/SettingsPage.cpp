@@ -1,12 +1,12 @@
 #include "settings/SettingsPage.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/Navigation.h"
-#include "app/PicturePath.h"
-#include "app/Screens.h"
-#include "app/TextConventions.h"
+#include "base/AppState.h"
+#include "base/Navigation.h"
+#include "base/Screens.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
+#include "pictures/PicturePath.h"
+#include "seams/Dialogs.h"
 #include "settings/TiledPicture.h"
 
 #include <QCheckBox>

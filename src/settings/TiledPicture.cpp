@@ -1,6 +1,6 @@
 #include "settings/TiledPicture.h"
 
-#include "draw/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "startup/Startup.h"
 
-#include "app/AppState.h"
-#include "app/Faces.h"
-#include "app/Screens.h"
+#include "base/AppState.h"
+#include "base/Faces.h"
+#include "base/Screens.h"
 #include "db/Database.h"
-#include "draw/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,5 +1,5 @@
+#include "shell/MainWindow.h"
 #include "startup/Launch.h"
-#include "app/MainWindow.h"
 #include "startup/SingleInstance.h"
 #include "startup/Startup.h"
 

@@ -1,8 +1,8 @@
 #include "subjects/SubjectGroup.h"
 
-#include "app/TextConventions.h"
+#include "base/Navigation.h"
+#include "base/TextConventions.h"
 #include "db/Database.h"
-#include "app/Navigation.h"
 
 #include <QLabel>
 #include <QLineEdit>

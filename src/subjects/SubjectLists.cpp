@@ -1,6 +1,6 @@
 #include "subjects/SubjectLists.h"
 
-#include "app/Navigation.h"
+#include "base/Navigation.h"
 #include "db/Database.h"
 
 #include <QComboBox>

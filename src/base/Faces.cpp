@@ -1,4 +1,4 @@
-#include "app/Faces.h"
+#include "base/Faces.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -5,7 +5,7 @@
 // a file that could not be shown says so in small grey text, with its path,
 // so the teacher knows which file to put back or replace.
 
-#include "draw/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "draw/PictureBox.h"
+#include "pictures/PictureBox.h"
 
 #include <QBuffer>
 #include <QDir>

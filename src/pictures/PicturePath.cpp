@@ -1,6 +1,6 @@
-#include "app/PicturePath.h"
+#include "pictures/PicturePath.h"
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/Pause.h"
+#include "seams/Pause.h"
 
 #include <QEventLoop>
 #include <QTimer>

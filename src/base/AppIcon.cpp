@@ -1,4 +1,4 @@
-#include "app/AppIcon.h"
+#include "base/AppIcon.h"
 
 #include <QImage>
 

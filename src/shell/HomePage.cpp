@@ -1,6 +1,6 @@
-#include "app/HomePage.h"
+#include "shell/HomePage.h"
 
-#include "app/ClickerKeys.h"
+#include "clicker/ClickerKeys.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/ClickerKeys.h"
+#include "clicker/ClickerKeys.h"
 
 #include <QKeyEvent>
 

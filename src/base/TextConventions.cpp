@@ -1,6 +1,6 @@
-#include "app/TextConventions.h"
+#include "base/TextConventions.h"
 
-#include "app/Clock.h"
+#include "seams/Clock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/HeldKeys.h"
+#include "clicker/HeldKeys.h"
 
 namespace clicker {
 

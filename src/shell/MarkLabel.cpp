@@ -1,4 +1,4 @@
-#include "app/MarkLabel.h"
+#include "shell/MarkLabel.h"
 
 #include <QFontInfo>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "draw/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include "db/SystemFiles.h"
 

@@ -4,7 +4,7 @@
 // pictures beside the one being looked at. Only decoded QImages cross to the
 // UI thread; no widget is touched off it.
 
-#include "draw/PictureBox.h"
+#include "pictures/PictureBox.h"
 
 #include <QThreadPool>
 

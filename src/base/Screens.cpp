@@ -1,4 +1,4 @@
-#include "app/Screens.h"
+#include "base/Screens.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "draw/PicturePrefetch.h"
+#include "pictures/PicturePrefetch.h"
 
 #include <atomic>
 #include <future>

@@ -6,7 +6,7 @@
 // text stays the mark, for whoever reads it; any other text is shown as a
 // label shows it.
 
-#include "app/ClickLabel.h"
+#include "widgets/ClickLabel.h"
 
 class MarkLabel : public ClickLabel {
     Q_OBJECT

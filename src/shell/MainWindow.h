@@ -8,8 +8,8 @@
 // button) is wired here from the pages' signals. The database is reached
 // through db/.
 
-#include "app/Navigation.h"
-#include "app/WindowDrag.h"
+#include "base/Navigation.h"
+#include "widgets/WindowDrag.h"
 
 #include <QWidget>
 

@@ -1,0 +1,50 @@
+# Fails when a folder of src/ includes a folder of its own layer or of a
+# layer above it, so the layout keeps meaning what the README says.
+#
+#   cmake -DSOURCE_DIR=<src> "-DLAYERS=<top>|<next>|..." -P CheckLayers.cmake
+#
+# LAYERS lists the layers from the top, separated by "|"; the folders of one
+# layer are separated by spaces and include none of each other.
+cmake_minimum_required(VERSION 3.22)
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+string(REPLACE "|" ";" layers "${LAYERS}")
+set(rank 0)
+set(known)
+foreach(layer IN LISTS layers)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+        set(rank_${folder} ${rank})
+        list(APPEND known ${folder})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+endforeach()
+
+set(faults)
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+foreach(file IN LISTS files)
+    string(REGEX MATCH "^[^/]+" folder "${file}")
+    if(NOT folder IN_LIST known)
+        if(NOT file STREQUAL folder)
+            list(APPEND faults "${file}: the folder ${folder} has no layer")
+        endif()
+        continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^#include \"[^\"/]+/")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([^\"/]+)/.*" "\\1" target "${line}")
+        if(target STREQUAL folder)
+            continue()
+        elseif(NOT target IN_LIST known)
+            list(APPEND faults "${file}: ${line} (the folder ${target} has no layer)")
+        elseif(NOT rank_${target} GREATER rank_${folder})
+            list(APPEND faults "${file}: ${line} (${target} is not below ${folder})")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "Includes against the layers:\n${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files of src/ include only layers below their own")
