@@ -1,7 +1,10 @@
 #pragma once
 // The one connection and the one recordset of the run, on SQLite. Callers
 // never see <sqlite3.h>. No operation raises or shows anything: failures
-// come back as false, -1 or the empty text.
+// come back as false, -1 or the empty text. Each class has its own source
+// file; DbSession.cpp holds the run's shared components and the held state,
+// DatabaseFiles.cpp the copies and the blank database, and Engine.h what
+// they share over SQLite.
 
 #include <QString>
 #include <QStringList>
