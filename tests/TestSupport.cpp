@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/AppState.h"
+#include "base/Screens.h"
 #include "db/Database.h"
 #include "pictures/PictureReader.h"
 #include "seams/Clock.h"
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +35,7 @@ void setUpPictureReader()
 void keepUserSettingsAside()
 {
     static QTemporaryDir folder;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    screens::setSettingsFolder(folder.path());
 }
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(setUpPictureReader)
@@ -405,6 +405,42 @@ bool HostilePicture::readerWasStuck()
 HostilePicture::~HostilePicture()
 {
     readerWasStuck();
+}
+
+PipeInPlace::PipeInPlace(const QString& path) : m_path(path)
+{
+    QString made = path;
+    m_made = makeSpecialFile(QStringLiteral("pipe"), &made);
+    if (!m_made)
+        return;
+    m_watch = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_done.wait_for(lock, kPipePatience, [this] { return m_finished; })) {
+            const bool reader = pipeHadReader(m_path);
+            const bool writer = pipeHadWriter(m_path);
+            m_waited = reader || writer || m_waited;
+        }
+    });
+}
+
+bool PipeInPlace::wasWaitedOn()
+{
+    if (m_watch.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_watch.join();
+    }
+    return m_waited;
+}
+
+PipeInPlace::~PipeInPlace()
+{
+    wasWaitedOn();
+    if (m_made)
+        QFile::remove(m_path);
 }
 
 PeakMemory::PeakMemory()

@@ -209,6 +209,43 @@ bool makeSpecialFile(const QString& kind, QString* path);
 // end succeeds only then, and closing it ends that reader's wait.
 bool pipeHadReader(const QString& path);
 
+// Whether some writer has the named pipe at path open, waiting in its open
+// or not: opening the reading end lets a waiting writer go on.
+bool pipeHadWriter(const QString& path);
+
+// A named pipe made in the place of a file the program opens, where the
+// system has them (not Windows). An open that waits for the other end is let
+// go after a generous while, so a regression fails the test instead of
+// hanging it; wasWaitedOn() says whether that happened.
+class PipeInPlace {
+public:
+    explicit PipeInPlace(const QString& path);
+    ~PipeInPlace();
+    PipeInPlace(const PipeInPlace&) = delete;
+    PipeInPlace& operator=(const PipeInPlace&) = delete;
+    bool isMade() const { return m_made; }
+    // Ends the watch.
+    bool wasWaitedOn();
+
+private:
+    QString m_path;
+    bool m_made = false;
+    std::thread m_watch;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_waited = false;
+};
+
+// System error codes as the system gives them (errno; GetLastError() on
+// Windows) and the words the teacher reads for each.
+struct SystemErrorRow {
+    const char* row;
+    int code;
+    QString text;
+};
+QList<SystemErrorRow> systemErrorRows();
+
 template <class T> T* child(QWidget* root, const char* objectName)
 {
     return root->findChild<T*>(QString::fromUtf8(objectName));

@@ -162,6 +162,26 @@ void resetPeakResident()
 #endif
 }
 
+QList<SystemErrorRow> systemErrorRows()
+{
+    return {
+        {"ENOSPC: no room left", ENOSPC, QStringLiteral("磁盘已满")},
+        {"EDQUOT: the user's share used up", EDQUOT, QStringLiteral("磁盘已满")},
+        {"EROFS: a read-only disk", EROFS, QStringLiteral("磁盘是只读的")},
+        {"EACCES", EACCES, QStringLiteral("没有权限")},
+        {"EPERM: an immutable file", EPERM, QStringLiteral("没有权限")},
+        {"ETXTBSY", ETXTBSY, QStringLiteral("文件正被别的程序打开")},
+        {"ENXIO: a pipe without a reader", ENXIO, QStringLiteral("不是普通文件")},
+        {"EISDIR: a folder", EISDIR, QStringLiteral("不是普通文件")},
+        {"ENOENT", ENOENT, QStringLiteral("找不到文件或文件夹")},
+        {"ENOTDIR: a file on the way", ENOTDIR, QStringLiteral("找不到文件或文件夹")},
+        {"EFBIG", EFBIG, QStringLiteral("文件太大，磁盘放不下")},
+        {"ENAMETOOLONG", ENAMETOOLONG, QStringLiteral("文件名太长")},
+        {"EIO: a stick pulled out", EIO, QStringLiteral("磁盘读写出错，可能已被拔出")},
+        {"an error of no file's", EPROTO, QStringLiteral("系统拒绝了操作")},
+    };
+}
+
 QList<SpecialFile> specialFiles()
 {
     return {{"a named pipe", QStringLiteral("pipe")}, {"a device without end", QStringLiteral("device")}};
@@ -176,6 +196,23 @@ bool makeSpecialFile(const QString& kind, QString* path)
     if (kind == QLatin1String("pipe"))
         return ::mkfifo(QFile::encodeName(*path).constData(), 0600) == 0;
     return false;
+}
+
+bool pipeHadWriter(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A writer let go by this open may write at once; what it writes is
+    // drained. No byte and no writer left reads as the end.
+    char bytes[4096];
+    ssize_t got = 0;
+    bool writer = false;
+    while ((got = ::read(fd, bytes, sizeof bytes)) > 0)
+        writer = true;
+    writer = writer || (got < 0 && errno == EAGAIN);
+    ::close(fd);
+    return writer;
 }
 
 bool pipeHadReader(const QString& path)

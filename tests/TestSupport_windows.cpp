@@ -235,3 +235,28 @@ bool pipeHadReader(const QString&)
 {
     return false;
 }
+
+bool pipeHadWriter(const QString&)
+{
+    return false;
+}
+
+QList<SystemErrorRow> systemErrorRows()
+{
+    return {
+        {"ERROR_DISK_FULL", ERROR_DISK_FULL, QStringLiteral("磁盘已满")},
+        {"ERROR_HANDLE_DISK_FULL", ERROR_HANDLE_DISK_FULL, QStringLiteral("磁盘已满")},
+        {"ERROR_DISK_QUOTA_EXCEEDED", ERROR_DISK_QUOTA_EXCEEDED, QStringLiteral("磁盘已满")},
+        {"ERROR_WRITE_PROTECT: a locked stick", ERROR_WRITE_PROTECT, QStringLiteral("磁盘是只读的")},
+        {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED, QStringLiteral("没有权限")},
+        {"ERROR_SHARING_VIOLATION: a spreadsheet holds it", ERROR_SHARING_VIOLATION,
+         QStringLiteral("文件正被别的程序打开")},
+        {"ERROR_LOCK_VIOLATION", ERROR_LOCK_VIOLATION, QStringLiteral("文件正被别的程序打开")},
+        {"ERROR_FILE_NOT_FOUND", ERROR_FILE_NOT_FOUND, QStringLiteral("找不到文件或文件夹")},
+        {"ERROR_PATH_NOT_FOUND", ERROR_PATH_NOT_FOUND, QStringLiteral("找不到文件或文件夹")},
+        {"ERROR_FILE_TOO_LARGE", ERROR_FILE_TOO_LARGE, QStringLiteral("文件太大，磁盘放不下")},
+        {"ERROR_FILENAME_EXCED_RANGE", ERROR_FILENAME_EXCED_RANGE, QStringLiteral("文件名太长")},
+        {"ERROR_NOT_READY: a stick pulled out", ERROR_NOT_READY, QStringLiteral("磁盘读写出错，可能已被拔出")},
+        {"an error of no file's", ERROR_INVALID_WINDOW_HANDLE, QStringLiteral("系统拒绝了操作")},
+    };
+}

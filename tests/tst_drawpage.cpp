@@ -128,7 +128,8 @@ private slots:
     void outsideDrawGivesWayOnceItsQuestionCloses();
     void recordOfEachDraw_data();
     void recordOfEachDraw();
-    void recordThatCannotBeWrittenIsToldOnce();
+    void recordThatCannotBeWrittenIsToldAfter_data();
+    void recordThatCannotBeWrittenIsToldAfter();
 };
 
 namespace {
@@ -913,14 +914,30 @@ void TestDrawPage::recordOfEachDraw()
     QVERIFY(dialogs::shownMessages().isEmpty());
 }
 
-void TestDrawPage::recordThatCannotBeWrittenIsToldOnce()
+void TestDrawPage::recordThatCannotBeWrittenIsToldAfter_data()
 {
+    QTest::addColumn<bool>("fromLink"); // the line that fails is that of a draw a slide's link set aside
+    QTest::addColumn<QString>("gone");  // what takes the notice away
+    QTest::newRow("viewed; the clicker's key") << false << "PageDown";
+    QTest::newRow("viewed; a while") << false << "while";
+    QTest::newRow("viewed; a click") << false << "click";
+    QTest::newRow("set aside by a link; a while in sight") << true << "while";
+}
+
+void TestDrawPage::recordThatCannotBeWrittenIsToldAfter()
+{
+    // A read-only data folder and a clicker: the class goes on, and the
+    // teacher is told once, without a box, when the question has closed.
+    QFETCH(bool, fromLink);
+    QFETCH(QString, gone);
     DrawFixture f;
     f.addSubject(QStringLiteral("语文"));
     f.addQuestions(QStringLiteral("语文"), 5);
     QVERIFY(f.run.exec(QStringLiteral("update config set chongfu=true"))); // no marks to write either
     f.window->loadConfig();
     f.enterPage();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     if (!setImmutable(f.run.runDir(), true))
         QSKIP("cannot make a folder read-only here");
     struct Unlock {
@@ -928,33 +945,86 @@ void TestDrawPage::recordThatCannotBeWrittenIsToldOnce()
         ~Unlock() { setImmutable(dir, false); }
     } unlock{f.run.runDir()};
     dialogs::clearShownMessages();
-    const auto toldOfTheRecord = [] {
-        int told = 0;
-        for (const dialogs::ShownMessage& shown : dialogs::shownMessages())
-            told += shown.text.startsWith(QStringLiteral("抽题记录未能写入：")) ? 1 : 0;
-        return told;
-    };
-    for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(f.start(), Qt::LeftButton);
+    auto* notice = child<QLabel>(f.window.get(), "标签_记录提醒");
+    QVERIFY(notice && notice->isHidden());
+    const auto press = [&f](Qt::Key key) { QTest::keyClick(f.subjects(), key); };
+    // Viewed with the clicker's key and closed with its back key.
+    const auto viewAndClose = [&] {
         bool opened = false;
-        int toldWhileShown = -1;
+        bool noticeOverIt = false;
         whenViewerOpens(this, [&](ViewerWindow* viewer) {
             opened = true;
-            toldWhileShown = toldOfTheRecord();
-            QTest::keyClick(viewer, Qt::Key_Escape);
+            noticeOverIt = notice->isVisible();
+            QTest::keyClick(viewer, Qt::Key_PageUp);
         });
-        QTest::mouseClick(f.view(), Qt::LeftButton);
-        QVERIFY2(opened, "the draw did not go on without its record");
-        // Never over the question in front of the class; once it has closed.
-        QCOMPARE(toldWhileShown, i);
-        QCOMPARE(toldOfTheRecord(), 1);
+        press(Qt::Key_PageDown);
+        return opened && !noticeOverIt;
+    };
+    // Two ticks of the notice's check: what did not come by then never will.
+    const auto settle = [] { QTest::qWait(600); };
+
+    press(Qt::Key_PageDown);
+    QVERIFY(f.view()->isEnabled());
+    if (fromLink) {
+        // Sets the first draw aside, whose line fails, and draws again: the
+        // class sees the new number, and nothing over it.
+        f.page()->drawFromOutside(QString());
+        QVERIFY(f.view()->isEnabled());
+        settle();
+        QVERIFY(notice->isHidden());
     }
+    QVERIFY2(viewAndClose(), "the draw did not go on, or the notice covered the question");
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->toolTip().startsWith(QStringLiteral("抽题记录未能写入：") +
+                                          QDir::toNativeSeparators(drawrecord::path()) + QStringLiteral("\n（")),
+             qPrintable(notice->toolTip()));
+    QVERIFY(notice->text().contains(QStringLiteral("抽题记录未能写入")));
+    // Clear of the number and of every control the page had before.
+    for (const QWidget* control : f.page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != notice && !control->isHidden())
+            QVERIFY2(!control->geometry().intersects(notice->geometry()), qPrintable(control->objectName()));
+    QVERIFY(!notice->geometry().intersects(f.number()->geometry()));
+
+    if (gone == QLatin1String("PageDown")) {
+        press(Qt::Key_PageDown);
+        QVERIFY(notice->isHidden());
+        // Only the notice went: the next press draws.
+        QVERIFY(f.number()->isHidden());
+        press(Qt::Key_PageDown);
+        QVERIFY(f.view()->isEnabled());
+        press(Qt::Key_Escape); // no step on this page
+    } else if (gone == QLatin1String("click")) {
+        QTest::mouseClick(notice, Qt::LeftButton);
+        QVERIFY(notice->isHidden());
+    } else {
+        if (fromLink) {
+            // Out of sight, the while does not count.
+            QTRY_VERIFY(f.window->isMinimized());
+            f.clock.advance(60000);
+            settle();
+            QVERIFY(notice->isVisible());
+            f.window->bringToFront();
+        }
+        settle();
+        QVERIFY(notice->isVisible()); // the clock stands still
+        f.clock.advance(10000);
+        QTRY_VERIFY(notice->isHidden());
+    }
+
+    // Once per run: the next failures go unsaid, and the lines wait.
+    if (f.view()->isEnabled())
+        QTest::mouseClick(f.restore(), Qt::LeftButton);
+    QVERIFY(drawAndShow(f, this));
+    settle();
+    QVERIFY(notice->isHidden());
+    QVERIFY(dialogs::shownMessages().isEmpty());
     QVERIFY(!QFile::exists(drawrecord::path()));
 
-    // Writable again: the next draw's line goes with the two that waited.
+    // Writable again: the next draw's line goes with those that waited.
     QVERIFY(setImmutable(f.run.runDir(), false));
+    const int waited = fromLink ? 3 : gone == QLatin1String("PageDown") ? 3 : 2;
     QVERIFY(drawAndShow(f, this));
-    QCOMPARE(recordLines().size(), 3);
+    QCOMPARE(recordLines().size(), waited + 1);
 }
 
 QTEST_MAIN(TestDrawPage)

@@ -57,7 +57,8 @@ bool everyLineWhole(const QByteArray& bytes, int* lines)
 
 // Run as "tst_drawrecord --append-forever FILE": appends until killed.
 // "--append-limited FILE": appends once with files limited to their size
-// now plus a few bytes; exits 0 when the append said it failed.
+// now plus a few bytes; exits 0 when the append said it failed, and prints
+// what it said.
 constexpr char kForever[] = "--append-forever";
 constexpr char kLimited[] = "--append-limited";
 
@@ -69,7 +70,11 @@ int appendAsChild(int argc, char* argv[])
     if (std::strcmp(argv[1], kLimited) == 0) {
         if (!limitFileSize(QFileInfo(file).size() + 10))
             return 77;
-        return drawrecord::append(file, drawrecord::line(entry(QStringLiteral("语文")))) ? 1 : 0;
+        QString error;
+        if (drawrecord::append(file, drawrecord::line(entry(QStringLiteral("语文"))), &error))
+            return 1;
+        std::puts(error.toUtf8().constData());
+        return 0;
     }
     std::puts("ready");
     std::fflush(stdout);
@@ -195,6 +200,9 @@ void TestDrawRecord::writeCutShortIsTakenBack()
         QSKIP("this system cannot limit a file's size");
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(readAll(file), before);
+    // The cause the system gave, not a guess.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             QStringLiteral("写入失败：文件太大，磁盘放不下"));
 }
 
 void TestDrawRecord::waitingLinesGoWhenTheFileCanBeWritten()

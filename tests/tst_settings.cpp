@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -232,21 +231,17 @@ void TestSettings::screenChoiceNotKept()
     Page p(run);
     if (!change.isEmpty())
         QVERIFY(run.exec(change));
-    const auto settingsFile = [] {
-        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvin"), QStringLiteral("tarvin"))
-            .fileName();
-    };
-    const QString keptFolder = QFileInfo(QFileInfo(settingsFile()).path()).path();
+    const QString keptFolder = QFileInfo(QFileInfo(screens::settingsFile()).path()).path();
     // A projector chosen before (unplugged here), so saving writes the choice.
     QVERIFY(screens::setChosenScreen(QStringLiteral("VGA-9")));
     p.page->enter();
     QTemporaryDir blocked;
     QFile(blocked.filePath(QStringLiteral("a-file"))).open(QIODevice::WriteOnly);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked.filePath(QStringLiteral("a-file/config")));
-    const QString unwritable = QDir::toNativeSeparators(settingsFile());
+    screens::setSettingsFolder(blocked.filePath(QStringLiteral("a-file/config")));
+    const QString unwritable = QDir::toNativeSeparators(screens::settingsFile());
     p.timing->setChecked(!p.timing->isChecked());
     p.save();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, keptFolder);
+    screens::setSettingsFolder(keptFolder);
     QVERIFY(screens::setChosenScreen(QString()));
 
     QCOMPARE(dialogs::shownMessages().value(0).text,

@@ -3,6 +3,7 @@
 #include "base/TextConventions.h"
 #include "db/Database.h"
 #include "db/FileReplace.h"
+#include "db/SystemFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -196,8 +197,10 @@ bool clearBackupName(const QString& backup, const QByteArray& bytes)
 {
     if (!QFileInfo::exists(backup))
         return true;
-    QFile old(backup);
-    if (old.open(QIODevice::ReadOnly) && old.size() == bytes.size() && old.readAll() == bytes)
+    // A pipe or a device of that name is set aside unread, as a file that differs.
+    QFile old;
+    if (sysfiles::openRegularFile(backup, old) == sysfiles::Opened::File && old.size() == bytes.size() &&
+        old.readAll() == bytes)
         return true;
     old.close();
     for (int n = 1; n < 1000; ++n) {
@@ -290,10 +293,9 @@ AccessOutcome convertAccessBank(const QString& dbPath)
     };
 
     {
-        QFile blank(converting);
-        const QByteArray blankBytes = db::databaseTemplate();
-        if (!blank.open(QIODevice::WriteOnly | QIODevice::Truncate) || blank.write(blankBytes) != blankBytes.size() ||
-            !blank.flush())
+        QFile blank;
+        if (sysfiles::openRegularFile(converting, blank, sysfiles::Mode::Replace) != sysfiles::Opened::File ||
+            !sysfiles::writeAt(blank, 0, db::databaseTemplate()))
             return giveUp();
     }
     passed(ConversionStep::TemplateWritten);

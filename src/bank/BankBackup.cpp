@@ -37,12 +37,20 @@ bool taken(const QDir& folder, const QString& name)
            QFileInfo::exists(folder.filePath(name + QStringLiteral(".part")));
 }
 
-// A file the database engine cannot read as a database, copied as it is.
-bool copyBytes(const QString& from, const QString& to)
+// A file the database engine cannot read as a database, copied as it is;
+// never a pipe or a device in the bank's place, which would hold the window.
+// *why names the file at fault and the cause.
+bool copyBytes(const QString& from, const QString& to, QString* why)
 {
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
-    if (QFile::copy(from, part) && files::syncToDisk(part) && files::replaceWith(part, to))
+    sysfiles::Cause cause = sysfiles::Cause::None;
+    QString failed;
+    if (!files::copyRegularFile(from, part, &cause, &failed))
+        *why = (failed == from ? QStringLiteral("无法读取：") + QDir::toNativeSeparators(from)
+                               : QStringLiteral("无法写入：") + QDir::toNativeSeparators(to)) +
+               QStringLiteral("（%1）").arg(sysfiles::causeText(cause));
+    else if (files::syncToDisk(part) && files::replaceWith(part, to))
         return true;
     QFile::remove(part);
     return false;
@@ -104,7 +112,7 @@ BankBackup backUpBank(const QString& dbPath, const QString& dataFolder)
 
     db::CopyResult copied = db::copyDatabase(dbPath, backup.path);
     if (copied == db::CopyResult::NotADatabase)
-        copied = copyBytes(dbPath, backup.path) ? db::CopyResult::Copied : db::CopyResult::Failed;
+        copied = copyBytes(dbPath, backup.path, &backup.cause) ? db::CopyResult::Copied : db::CopyResult::Failed;
     switch (copied) {
     case db::CopyResult::Copied:
         backup.result = BankBackup::Made;

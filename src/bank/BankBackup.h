@@ -15,6 +15,9 @@ struct BankBackup {
     Result result = Failed;
     // The copy when made; otherwise what could not be written.
     QString path;
+    // When the system said why: the file at fault and the cause, in the
+    // teacher's words.
+    QString cause;
 };
 
 // The folder the copies go to.

@@ -19,8 +19,9 @@ bool backUpFirst(BankBackup& backup)
     backup = backUpBank(state.dbPath, state.runDir);
     if (backup.result == BankBackup::Made)
         return true;
-    const QString cause = backup.result == BankBackup::Held
-                              ? QStringLiteral("数据库被其他程序占用，请稍后再试！")
+    const QString cause = backup.result == BankBackup::Held ? QStringLiteral("数据库被其他程序占用，请稍后再试！")
+                          : !backup.cause.isEmpty()
+                              ? backup.cause
                               : QStringLiteral("无法写入：") + QDir::toNativeSeparators(backup.path);
     dialogs::message(QStringLiteral("无法备份题库，没有做任何更改！\n") + cause, QStringLiteral("提醒"),
                      dialogs::StyleWarning);

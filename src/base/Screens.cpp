@@ -1,5 +1,7 @@
 #include "base/Screens.h"
 
+#include "db/SystemFiles.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,11 +22,25 @@ QPointer<QWidget>& mainWindow()
     return window;
 }
 
-// An INI file in the user's configuration folder (~/.config/tarvin/tarvin.ini,
-// %APPDATA%\tarvin\tarvin.ini), readable by a person.
-QSettings userSettings()
+QString& settingsFolderInstead()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvin"), QStringLiteral("tarvin"));
+    static QString folder;
+    return folder;
+}
+
+// Whether the settings file may be handed to the settings library: a regular
+// file or none yet. The library reads the file as it is made, and a pipe in
+// its place would hold the window there for ever.
+bool settingsFileUsable(const QString& file)
+{
+    QFile probe;
+    const sysfiles::Opened opened = sysfiles::openRegularFile(file, probe);
+    return opened == sysfiles::Opened::File || opened == sysfiles::Opened::Failed;
+}
+
+QSettings userSettings(const QString& file)
+{
+    return QSettings(file, QSettings::IniFormat);
 }
 
 QSize devicePixels(const QScreen* screen)
@@ -55,14 +71,33 @@ QList<ScreenEntry> connectedScreens()
     return entries;
 }
 
+QString settingsFile()
+{
+    const QString folder = settingsFolderInstead().isEmpty() ? sysfiles::userSettingsFolder() : settingsFolderInstead();
+    return QDir(folder).filePath(QStringLiteral("tarvin/tarvin.ini"));
+}
+
+void setSettingsFolder(const QString& folder)
+{
+    settingsFolderInstead() = folder;
+}
+
 QString chosenScreen()
 {
-    return userSettings().value(kChoiceKey).toString();
+    const QString file = settingsFile();
+    return settingsFileUsable(file) ? userSettings(file).value(kChoiceKey).toString() : QString();
 }
 
 bool setChosenScreen(const QString& name, QString* problem)
 {
-    QSettings settings = userSettings();
+    const QString file = settingsFile();
+    if (!settingsFileUsable(file)) {
+        if (problem)
+            *problem = QStringLiteral("无法写入文件“%1”（%2）")
+                           .arg(QDir::toNativeSeparators(file), sysfiles::causeText(sysfiles::Cause::NotRegular));
+        return false;
+    }
+    QSettings settings = userSettings(file);
     if (name.isEmpty())
         settings.remove(kChoiceKey);
     else
@@ -70,9 +105,9 @@ bool setChosenScreen(const QString& name, QString* problem)
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status != QSettings::NoError && problem) {
-        const QString file = QDir::toNativeSeparators(settings.fileName());
-        *problem = status == QSettings::FormatError ? QStringLiteral("文件“%1”的内容有误").arg(file)
-                                                    : QStringLiteral("无法写入文件“%1”").arg(file);
+        const QString shown = QDir::toNativeSeparators(file);
+        *problem = status == QSettings::FormatError ? QStringLiteral("文件“%1”的内容有误").arg(shown)
+                                                    : QStringLiteral("无法写入文件“%1”").arg(shown);
     }
     return status == QSettings::NoError;
 }

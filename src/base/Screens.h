@@ -24,6 +24,13 @@ struct ScreenEntry {
 
 QList<ScreenEntry> connectedScreens();
 
+// The user's settings file: tarvin/tarvin.ini in the user's settings folder
+// (~/.config, %APPDATA%), an INI file readable by a person. Only a regular
+// file is read or written; anything else in its place counts as no choice.
+QString settingsFile();
+// Keeps the user's settings in folder instead (tests); empty for the usual one.
+void setSettingsFolder(const QString& folder);
+
 // The chosen screen's name; empty for automatic.
 QString chosenScreen();
 // Stores the choice (empty for automatic); false when the user's settings

@@ -1,9 +1,9 @@
 #include "base/TextConventions.h"
 
+#include "db/SystemFiles.h"
 #include "seams/Clock.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringView>
 #include <QTime>
 
@@ -278,10 +278,8 @@ QByteArray readWholeFile(const QString& path)
     if (path.isEmpty())
         return {};
     // Regular files only: a directory has no bytes and a pipe could block forever.
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
         return {};
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

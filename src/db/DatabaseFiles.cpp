@@ -2,6 +2,7 @@
 
 #include "db/Engine.h"
 #include "db/FileReplace.h"
+#include "db/SystemFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -125,8 +126,8 @@ int removeTemplateLeftovers(const QString& path)
             blank = databaseTemplate();
         if (candidate.size() > blank.size())
             continue;
-        QFile file(candidate.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (sysfiles::openRegularFile(candidate.filePath(), file) != sysfiles::Opened::File)
             continue;
         const QByteArray bytes = file.read(blank.size() + 1);
         file.close();

@@ -1,9 +1,9 @@
 #include "db/Database.h"
 
 #include "db/Engine.h"
+#include "db/SystemFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -47,8 +47,9 @@ Statement prepareOne(sqlite3* db, const QString& text)
 bool hasDatabaseHeader(const QString& path)
 {
     static const char kMagic[] = "SQLite format 3"; // 15 characters and the NUL
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // Regular files only: SQLite would wait on a pipe in the bank's place.
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
         return false;
     char header[16];
     return file.read(header, sizeof header) == sizeof header && std::memcmp(header, kMagic, sizeof header) == 0;

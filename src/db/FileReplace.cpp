@@ -16,13 +16,13 @@ bool replaceWith(const QString& from, const QString& to)
     return sysfiles::replaceFile(from, to);
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes)
+bool writeWhole(const QString& path, const QByteArray& bytes, sysfiles::Cause* cause)
 {
     const QString part = path + QStringLiteral(".part");
     {
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush()) {
+        QFile file;
+        if (sysfiles::openRegularFile(part, file, sysfiles::Mode::Replace, cause) != sysfiles::Opened::File ||
+            !sysfiles::writeAt(file, 0, bytes, cause)) {
             file.close();
             QFile::remove(part);
             return false;
@@ -31,6 +31,33 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     if (!syncToDisk(part) || !replaceWith(part, path)) {
         QFile::remove(part);
         return false;
+    }
+    return true;
+}
+
+bool copyRegularFile(const QString& from, const QString& to, sysfiles::Cause* cause, QString* failedFile)
+{
+    // In pieces: a bank can be larger than the memory one should take for it.
+    constexpr qint64 kPiece = 1 << 20;
+    const auto failed = [failedFile](const QString& file) {
+        if (failedFile)
+            *failedFile = file;
+        return false;
+    };
+    QFile in;
+    QFile out;
+    if (sysfiles::openRegularFile(from, in, sysfiles::Mode::Read, cause) != sysfiles::Opened::File)
+        return failed(from);
+    if (sysfiles::openRegularFile(to, out, sysfiles::Mode::Replace, cause) != sysfiles::Opened::File)
+        return failed(to);
+    const qint64 size = in.size();
+    QByteArray piece;
+    for (qint64 at = 0; at < size; at += piece.size()) {
+        piece.resize(qMin(kPiece, size - at));
+        if (!sysfiles::readAt(in, at, piece.data(), piece.size(), cause))
+            return failed(from);
+        if (!sysfiles::writeAt(out, at, piece, cause))
+            return failed(to);
     }
     return true;
 }

@@ -1,11 +1,13 @@
 #include "db/SystemFiles.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 namespace sysfiles {
 
@@ -26,17 +28,194 @@ bool replaceFile(const QString& from, const QString& to)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-Opened openRegularFile(const QString& path, QFile& file)
+Cause causeOf(int systemError)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return Opened::Failed;
-    if (info.isDir())
-        return Opened::Folder;
-    if (!info.isFile())
-        return Opened::Special;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly) ? Opened::File : Opened::Failed;
+    switch (DWORD(systemError)) {
+    case ERROR_SUCCESS:
+        return Cause::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return Cause::Missing;
+    case ERROR_ACCESS_DENIED:
+        return Cause::NoPermission;
+    case ERROR_WRITE_PROTECT:
+        return Cause::ReadOnlyDisk;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return Cause::DiskFull;
+    case ERROR_FILE_TOO_LARGE:
+        return Cause::TooLarge;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return Cause::InUse;
+    case ERROR_DIRECTORY:
+    case ERROR_PIPE_BUSY:
+        return Cause::NotRegular;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Cause::NameTooLong;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+        return Cause::DeviceError;
+    default:
+        return Cause::Other;
+    }
+}
+
+namespace {
+Opened failed(Cause* cause, Cause why, Opened kind = Opened::Failed)
+{
+    if (cause)
+        *cause = why;
+    return kind;
+}
+} // namespace
+
+Opened openRegularFile(const QString& path, QFile& file, Mode mode, Cause* cause)
+{
+    if (cause)
+        *cause = Cause::None;
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return failed(cause, Cause::Missing);
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    // A folder is refused by name: opening one needs a flag this never gives.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failed(cause, Cause::NotRegular, Opened::Folder);
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    int crtFlags = _O_RDONLY;
+    QIODevice::OpenMode opened = QIODevice::ReadOnly;
+    switch (mode) {
+    case Mode::Read:
+        break;
+    case Mode::Append:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = OPEN_ALWAYS;
+        crtFlags = _O_RDWR;
+        opened = QIODevice::ReadWrite;
+        break;
+    case Mode::Replace:
+        // Not CREATE_ALWAYS: emptied only once it is known to be a regular file.
+        access = GENERIC_WRITE;
+        disposition = OPEN_ALWAYS;
+        crtFlags = _O_WRONLY;
+        opened = QIODevice::WriteOnly;
+        break;
+    }
+    // Shared as the Qt library shares its files: others may read and write.
+    const HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Refused for writing a file whose read-only mark is set.
+        if (error == ERROR_ACCESS_DENIED && mode != Mode::Read && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY))
+            return failed(cause, Cause::ReadOnlyFile);
+        return failed(cause, causeOf(int(error)));
+    }
+    // A pipe, a console or another device is not a file on a disk.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return failed(cause, Cause::NotRegular, Opened::Special);
+    }
+    if (mode == Mode::Replace && !SetEndOfFile(handle)) {
+        const DWORD error = GetLastError();
+        CloseHandle(handle);
+        return failed(cause, causeOf(int(error)));
+    }
+    const int fd = _open_osfhandle(intptr_t(handle), crtFlags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return failed(cause, Cause::Other);
+    }
+    if (!file.open(fd, opened, QFileDevice::AutoCloseHandle)) {
+        _close(fd);
+        return failed(cause, Cause::Other);
+    }
+    return Opened::File;
+}
+
+namespace {
+OVERLAPPED at(qint64 offset)
+{
+    OVERLAPPED position{};
+    position.Offset = DWORD(quint64(offset) & 0xffffffffu);
+    position.OffsetHigh = DWORD(quint64(offset) >> 32);
+    return position;
+}
+
+// The most one call reads or writes.
+constexpr qint64 kChunk = 1 << 30;
+} // namespace
+
+bool readAt(QFile& file, qint64 offset, char* into, qint64 size, Cause* cause)
+{
+    if (cause)
+        *cause = Cause::None;
+    const HANDLE handle = HANDLE(_get_osfhandle(file.handle()));
+    qint64 done = 0;
+    while (done < size) {
+        OVERLAPPED position = at(offset + done);
+        DWORD got = 0;
+        if (!ReadFile(handle, into + done, DWORD(qMin(size - done, kChunk)), &got, &position)) {
+            if (cause)
+                *cause = causeOf(int(GetLastError()));
+            return false;
+        }
+        // Fewer bytes than the file had a moment ago: cut short by another.
+        if (got == 0) {
+            if (cause)
+                *cause = Cause::Other;
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool writeAt(QFile& file, qint64 offset, const QByteArray& bytes, Cause* cause)
+{
+    if (cause)
+        *cause = Cause::None;
+    const HANDLE handle = HANDLE(_get_osfhandle(file.handle()));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED position = at(offset + done);
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes.constData() + done, DWORD(qMin(bytes.size() - done, kChunk)), &wrote, &position)) {
+            if (cause)
+                *cause = causeOf(int(GetLastError()));
+            return false;
+        }
+        // Nothing written without an error: the disk took no more.
+        if (wrote == 0) {
+            if (cause)
+                *cause = Cause::DiskFull;
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+QString userSettingsFolder()
+{
+    // The roaming application data, where the settings library keeps a
+    // user's files on Windows.
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return QString();
+    return QDir::fromNativeSeparators(QString::fromWCharArray(folder));
 }
 
 std::optional<QString> fromCodePage(int codePage, const QByteArray& bytes)

@@ -10,6 +10,7 @@
 #include "draw/ViewerWindow.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePath.h"
+#include "seams/Clock.h"
 #include "seams/Dialogs.h"
 #include "seams/Pause.h"
 #include "settings/BackgroundWindow.h"
@@ -21,6 +22,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -33,6 +35,10 @@
 namespace {
 const char* const kDragProperty = "dragsWindow"; // plain labels move the main window
 constexpr int kGiveWayMs = 200;
+// How long the record's notice stays in sight, and how often it looks for a
+// calm moment and at the clock.
+constexpr qint64 kNoticeMs = 10000;
+constexpr int kNoticeCheckMs = 250;
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place)
 {
@@ -93,6 +99,22 @@ DrawPage::DrawPage(Navigation& navigation, QWidget* parent) : QWidget(parent), m
     m_recordLink->setToolTip(QStringLiteral("用表格程序打开抽题记录"));
     connect(m_recordLink, &ClickLabel::leftReleased, this, &DrawPage::openRecord);
 
+    // The notice that the record could not be written: in the empty band
+    // under the buttons, clear of the number and of every designed control.
+    m_recordNotice = new ClickLabel(this);
+    m_recordNotice->setObjectName(QStringLiteral("标签_记录提醒"));
+    m_recordNotice->setGeometry(205, 572, 608, 64);
+    m_recordNotice->setFont(faces::font(QStringLiteral("微软雅黑"), 12));
+    m_recordNotice->setTextFormat(Qt::RichText);
+    m_recordNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_recordNotice->setStyleSheet(QStringLiteral("color: rgb(192,96,0); background: rgb(255,250,235); "
+                                                 "border: 1px solid rgb(95,159,211); padding: 2px 6px;"));
+    m_recordNotice->hide();
+    connect(m_recordNotice, &ClickLabel::leftReleased, this, &DrawPage::dismissRecordNotice);
+    m_noticeCheck = new QTimer(this);
+    m_noticeCheck->setInterval(kNoticeCheckMs);
+    connect(m_noticeCheck, &QTimer::timeout, this, &DrawPage::tellRecordProblem);
+
     connect(m_subject, &QComboBox::activated, this, [this] { buildPool(); });
     connect(m_start, &QPushButton::clicked, this, &DrawPage::startDraw);
     connect(m_restore, &QPushButton::clicked, this, &DrawPage::restoreDraw);
@@ -151,7 +173,16 @@ bool DrawPage::eventFilter(QObject* watched, QEvent* event)
     if (!isVisible() || target->window() != window() || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return QWidget::eventFilter(watched, event);
-    switch (clicker::keyAction(clicker::KeyWindow::DrawPage, *key, held)) {
+    const clicker::KeyAction action = clicker::keyAction(clicker::KeyWindow::DrawPage, *key, held);
+    // The first new press of a clicker's key, or Esc, takes the record's
+    // notice away, and only that: the teacher sees it go before the next
+    // step. A key held on from closing the question does not.
+    if (recordNoticeShown() && !held &&
+        (action != clicker::KeyAction::None || (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier))) {
+        dismissRecordNotice();
+        return true;
+    }
+    switch (action) {
     case clicker::KeyAction::NextStep:
         takeNextStep();
         return true;
@@ -269,6 +300,8 @@ void DrawPage::runDraw(bool fromOutside)
     if (m_drawing || m_pool.isEmpty())
         return;
     recordUnviewed();
+    // The page as designed while the numbers roll.
+    dismissRecordNotice();
     m_fromOutside = fromOutside;
     m_drawing = true;
     m_rebuiltDuringDraw = false;
@@ -403,14 +436,55 @@ void DrawPage::record(drawrecord::Marking marking, bool pictureShown)
     entry.marking = marking;
     entry.pictureShown = pictureShown;
     if (!m_record.add(entry) && m_record.hasNotice())
-        QTimer::singleShot(0, this, &DrawPage::tellRecordProblem);
+        m_noticeCheck->start();
 }
 
 void DrawPage::tellRecordProblem()
 {
-    if (m_drawing || !m_record.hasNotice() || QApplication::activeModalWidget())
+    const qint64 now = Clock::instance().monotonicMs();
+    const bool inSight = isVisible() && !window()->isMinimized() && !QApplication::activeModalWidget();
+    if (recordNoticeShown()) {
+        // The while counts only in sight: not behind the question, the
+        // background picture or a minimized window.
+        if (!inSight)
+            m_noticeInSightSince = now;
+        else if (now - m_noticeInSightSince >= kNoticeMs)
+            dismissRecordNotice();
         return;
-    dialogs::message(m_record.takeNotice(), QStringLiteral("提醒"), dialogs::StyleWarning);
+    }
+    if (!m_record.hasNotice()) {
+        m_noticeCheck->stop();
+        return;
+    }
+    m_noticeCheck->start();
+    // Never during a draw or over a number the class waits to see.
+    if (!inSight || m_drawing || m_view->isEnabled())
+        return;
+    const QString notice = m_record.takeNotice();
+    // Each line whole in the band; a long path loses its middle here only.
+    const QFontMetrics metrics(m_recordNotice->font());
+    const int width = m_recordNotice->width() - 16;
+    QStringList lines;
+    for (const QString& line : notice.split(QLatin1Char('\n')))
+        lines << metrics.elidedText(line, Qt::ElideMiddle, width).toHtmlEscaped();
+    lines.last() += QStringLiteral("<span style=\"color: rgb(128,128,128);\">　（按翻页键或单击关闭）</span>");
+    m_recordNotice->setText(lines.join(QStringLiteral("<br>")));
+    m_recordNotice->setToolTip(notice);
+    m_recordNotice->show();
+    m_recordNotice->raise();
+    m_noticeInSightSince = now;
+}
+
+void DrawPage::dismissRecordNotice()
+{
+    m_recordNotice->hide();
+    if (!m_record.hasNotice())
+        m_noticeCheck->stop();
+}
+
+bool DrawPage::recordNoticeShown() const
+{
+    return !m_recordNotice->isHidden();
 }
 
 void DrawPage::openRecord()

@@ -17,6 +17,7 @@ class ClickLabel;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 class DrawPage : public QWidget {
     Q_OBJECT
@@ -67,9 +68,14 @@ private:
     // into the record now.
     void recordUnviewed();
     void record(drawrecord::Marking marking, bool pictureShown);
-    // The first failure to write the record, told once; never over the
-    // viewer, a box or a running draw, but at the next calm moment.
+    // The first failure to write the record, told once, without a box: a
+    // notice under the buttons, shown at the first calm moment (no draw
+    // running, no number waiting for View, no viewer or box open, the page
+    // in sight). A clicker's key, a click on it, the next draw or a while in
+    // sight takes it away.
     void tellRecordProblem();
+    void dismissRecordNotice();
+    bool recordNoticeShown() const;
     QString currentSubject() const;
     void setNumberPointSize(int points);
 
@@ -82,6 +88,10 @@ private:
     QPushButton* m_restore = nullptr;
     QPushButton* m_view = nullptr;
     ClickLabel* m_recordLink = nullptr;
+    ClickLabel* m_recordNotice = nullptr;
+    // Checks for a calm moment, and how long the notice has been in sight.
+    QTimer* m_noticeCheck = nullptr;
+    qint64 m_noticeInSightSince = 0;
 
     // availableCount is the pool's size, so the two can never disagree.
     QList<PoolEntry> m_pool;

@@ -110,11 +110,10 @@ QByteArray line(const Entry& entry)
 bool append(const QString& file, const QByteArray& lines, QString* error)
 {
     const bool existed = QFileInfo::exists(file);
-    QFile out(file);
-    // Unbuffered: the bytes go to the system in one write, so no second
-    // part of a line can be left behind in a buffer when the program dies.
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        say(error, QStringLiteral("无法打开或创建，文件夹可能是只读的，或文件正被别的程序打开"));
+    QFile out;
+    sysfiles::Cause cause = sysfiles::Cause::None;
+    if (sysfiles::openRegularFile(file, out, sysfiles::Mode::Append, &cause) != sysfiles::Opened::File) {
+        say(error, QStringLiteral("无法打开或创建：") + sysfiles::causeText(cause));
         return false;
     }
     const qint64 size = out.size();
@@ -123,21 +122,23 @@ bool append(const QString& file, const QByteArray& lines, QString* error)
         bytes = fileStart();
     } else {
         char last = 0;
-        if (!out.seek(size - 1) || out.read(&last, 1) != 1) {
-            say(error, QStringLiteral("无法读取"));
+        if (!sysfiles::readAt(out, size - 1, &last, 1, &cause)) {
+            say(error, QStringLiteral("无法读取：") + sysfiles::causeText(cause));
             return false;
         }
         if (last != '\n')
             bytes = kEndOfLine;
     }
     bytes += lines;
-    if (!out.seek(size) || out.write(bytes) != bytes.size()) {
+    // One write of the system's, at the end: no second part of a line can be
+    // left behind in a buffer when the program dies.
+    if (!sysfiles::writeAt(out, size, bytes, &cause)) {
         // Taken back, so that no half line stays for the next one to follow.
         out.resize(size);
         out.close();
         if (!existed)
             QFile::remove(file);
-        say(error, QStringLiteral("写入失败，磁盘可能已满"));
+        say(error, QStringLiteral("写入失败：") + sysfiles::causeText(cause));
         return false;
     }
     out.close();
@@ -147,8 +148,9 @@ bool append(const QString& file, const QByteArray& lines, QString* error)
 
 QString lastSubject(const QString& file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    // A pipe in the file's place would hold the window: regular files only.
+    QFile in;
+    if (sysfiles::openRegularFile(file, in) != sysfiles::Opened::File)
         return QString();
     const qint64 size = in.size();
     if (!in.seek(qMax(qint64(0), size - kTailBytes)))

@@ -10,6 +10,7 @@
 #include "base/Screens.h"
 #include "base/TextConventions.h"
 #include "db/Database.h"
+#include "db/SystemFiles.h"
 #include "draw/DrawPage.h"
 #include "seams/Dialogs.h"
 #include "settings/SettingsPage.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -192,7 +194,16 @@ void MainWindow::buildFrame()
     guide->setFont(underlined);
     guide->setCursor(Qt::PointingHandCursor);
     connect(guide, &ClickLabel::leftReleased, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(appState().resourceDir + QStringLiteral("guide.html")));
+        // Handed on only as a regular file: a browser would wait on a pipe.
+        const QString file = appState().resourceDir + QStringLiteral("guide.html");
+        QFile probe;
+        sysfiles::Cause cause = sysfiles::Cause::None;
+        if (sysfiles::openRegularFile(file, probe, sysfiles::Mode::Read, &cause) != sysfiles::Opened::File)
+            dialogs::message(QStringLiteral("无法打开使用说明：%1\n（%2）")
+                                 .arg(QDir::toNativeSeparators(file), sysfiles::causeText(cause)),
+                             QStringLiteral("提醒"), dialogs::StyleWarning);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     });
     auto* status = new ClickLabel(QStringLiteral("课堂随机抽题"), statusBar);
     status->setObjectName(QStringLiteral("透明标签8"));
