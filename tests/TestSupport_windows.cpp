@@ -246,7 +246,6 @@ QList<SystemErrorRow> systemErrorRows()
     return {
         {"ERROR_DISK_FULL", ERROR_DISK_FULL, QStringLiteral("磁盘已满")},
         {"ERROR_HANDLE_DISK_FULL", ERROR_HANDLE_DISK_FULL, QStringLiteral("磁盘已满")},
-        {"ERROR_DISK_QUOTA_EXCEEDED", ERROR_DISK_QUOTA_EXCEEDED, QStringLiteral("磁盘已满")},
         {"ERROR_WRITE_PROTECT: a locked stick", ERROR_WRITE_PROTECT, QStringLiteral("磁盘是只读的")},
         {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED, QStringLiteral("没有权限")},
         {"ERROR_SHARING_VIOLATION: a spreadsheet holds it", ERROR_SHARING_VIOLATION,

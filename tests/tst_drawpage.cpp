@@ -938,12 +938,17 @@ void TestDrawPage::recordThatCannotBeWrittenIsToldAfter()
     f.enterPage();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    if (!setImmutable(f.run.runDir(), true))
-        QSKIP("cannot make a folder read-only here");
+    // A record no one may write: on a stick made read-only, or held by a
+    // spreadsheet program.
+    drawrecord::Entry earlier;
+    earlier.subject = QStringLiteral("语文");
+    QVERIFY(drawrecord::append(drawrecord::path(), drawrecord::line(earlier)));
+    if (!setImmutable(drawrecord::path(), true))
+        QSKIP("cannot make a file unwritable here");
     struct Unlock {
-        QString dir;
-        ~Unlock() { setImmutable(dir, false); }
-    } unlock{f.run.runDir()};
+        QString file;
+        ~Unlock() { setImmutable(file, false); }
+    } unlock{drawrecord::path()};
     dialogs::clearShownMessages();
     auto* notice = child<QLabel>(f.window.get(), "标签_记录提醒");
     QVERIFY(notice && notice->isHidden());
@@ -1018,13 +1023,13 @@ void TestDrawPage::recordThatCannotBeWrittenIsToldAfter()
     settle();
     QVERIFY(notice->isHidden());
     QVERIFY(dialogs::shownMessages().isEmpty());
-    QVERIFY(!QFile::exists(drawrecord::path()));
+    QCOMPARE(recordLines().size(), 1);
 
     // Writable again: the next draw's line goes with those that waited.
-    QVERIFY(setImmutable(f.run.runDir(), false));
+    QVERIFY(setImmutable(drawrecord::path(), false));
     const int waited = fromLink ? 3 : gone == QLatin1String("PageDown") ? 3 : 2;
     QVERIFY(drawAndShow(f, this));
-    QCOMPARE(recordLines().size(), waited + 1);
+    QCOMPARE(recordLines().size(), 1 + waited + 1);
 }
 
 QTEST_MAIN(TestDrawPage)

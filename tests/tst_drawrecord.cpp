@@ -220,6 +220,13 @@ void TestDrawRecord::waitingLinesGoWhenTheFileCanBeWritten()
     const QString notice = recorder.takeNotice();
     QVERIFY2(notice.startsWith(QStringLiteral("抽题记录未能写入：") + QDir::toNativeSeparators(file)),
              qPrintable(notice));
+    // The cause the system gave: the mark on the file, or the program holding it.
+    const QString cause = notice.section(QLatin1Char('\n'), 1, 1);
+    QVERIFY2(
+        QStringList({QStringLiteral("（无法打开或创建：没有权限）"), QStringLiteral("（无法打开或创建：文件是只读的）"),
+                     QStringLiteral("（无法打开或创建：文件正被别的程序打开）")})
+            .contains(cause),
+        qPrintable(cause));
     QVERIFY(!recorder.add(entry(QStringLiteral("数学"), QStringLiteral("02"))));
     QCOMPARE(recorder.takeNotice(), QString()); // told once
     QCOMPARE(recorder.waiting(), 2);

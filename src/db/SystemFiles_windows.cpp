@@ -45,7 +45,6 @@ Cause causeOf(int systemError)
         return Cause::ReadOnlyDisk;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
         return Cause::DiskFull;
     case ERROR_FILE_TOO_LARGE:
         return Cause::TooLarge;
