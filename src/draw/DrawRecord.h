@@ -45,7 +45,8 @@ QByteArray line(const Entry& entry);
 // Appends the lines to the file, creating it with fileStart() when missing.
 // A file whose last line was cut off (a power cut) gets its end of line
 // first, so the new lines stay whole. False, and the file as it was, when
-// anything fails; *error then says what in the teacher's words.
+// anything fails; *error then says what, with the cause the system gave,
+// in the teacher's words. Only a regular file is opened, and without waiting.
 bool append(const QString& file, const QByteArray& lines, QString* error = nullptr);
 
 // The subject of the file's last line; empty when there is none.
