@@ -28,6 +28,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -653,6 +654,10 @@ void TestLaunch::answerIsReadAfterAFailedSend()
     QCOMPARE(first.claim(), SingleInstance::Outcome::First);
     QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
+#if defined(Q_OS_UNIX)
+    // As a start from a desktop gets it: a broken pipe would end the process.
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
     // Far more than any system's socket takes in at once.
     const QStringList request{QStringLiteral("--draw=") + QString(4 << 20, QLatin1Char('a'))};
     std::atomic<bool> done = false;

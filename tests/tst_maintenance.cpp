@@ -597,10 +597,13 @@ void TestMaintenance::pruneTakesOnlyItsOwnCopies()
     QVERIFY(writeDatabase(backupPath(run, ownPart), db::kBackupApplicationId));
     QVERIFY(writeBytes(backupPath(run, ownPart + QStringLiteral("-journal")), QByteArray(512, '\0')));
     const bool linked = QFile::link(linkedCopy, backupPath(run, QStringLiteral("tiku-20200101-000007.mdb")));
+    // Another's file under the name of the first copy's journal: that name is
+    // passed over, as making the copy would remove the file.
+    QVERIFY(writeBytes(backupPath(run, kFirstCopy + QStringLiteral(".part-journal")), "another's journal"));
     QStringList foreign = backupFiles(run);
     foreign.removeAll(ownPart);
     foreign.removeAll(ownPart + QStringLiteral("-journal"));
-    QCOMPARE(foreign.size(), linked ? 6 : 5);
+    QCOMPARE(foreign.size(), linked ? 7 : 6);
 
     QStringList made;
     for (int i = 0; i < bank::kBackupsKept + 2; ++i) {
@@ -609,6 +612,7 @@ void TestMaintenance::pruneTakesOnlyItsOwnCopies()
         made << QFileInfo(backup.path).fileName();
         clock.advance(1000);
     }
+    QCOMPARE(made.first(), QStringLiteral("tiku-20240305-140709_2.mdb"));
     QStringList expected = foreign + made.mid(2);
     expected.sort();
     QCOMPARE(backupFiles(run), expected);

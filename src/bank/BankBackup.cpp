@@ -30,11 +30,17 @@ QString nameFor(const QString& stamp, int number)
                        : QStringLiteral("tiku-%1_%2.mdb").arg(stamp).arg(number);
 }
 
-// Another file, or a part of a copy, already holds the name.
+// Another file, a part of a copy or its journal, already holds the name:
+// making the copy would remove the last two. A link counts, even one that
+// leads nowhere.
 bool taken(const QDir& folder, const QString& name)
 {
-    return QFileInfo::exists(folder.filePath(name)) ||
-           QFileInfo::exists(folder.filePath(name + QStringLiteral(".part")));
+    for (const QString& ending : {QString(), QStringLiteral(".part"), QStringLiteral(".part-journal")}) {
+        const QFileInfo entry(folder.filePath(name + ending));
+        if (entry.exists() || entry.isSymLink())
+            return true;
+    }
+    return false;
 }
 
 // A file the database engine cannot read as a database, copied as it is.
