@@ -127,6 +127,11 @@ private:
     bool m_connected = false;
 };
 
+// Makes link a folder link to the folder target, as a user can: a symbolic
+// link on POSIX, a junction on Windows. False where the system cannot, or
+// makes one that leads nowhere (Wine).
+bool makeFolderLink(const QString& target, const QString& link);
+
 // Files this process writes may grow to bytes and no further: a write past
 // that is cut short, as on a full disk. False where the system cannot.
 bool limitFileSize(qint64 bytes);

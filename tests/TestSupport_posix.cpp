@@ -131,6 +131,11 @@ StalledCaller::~StalledCaller()
         ::close(m_platform->socket);
 }
 
+bool makeFolderLink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
 bool limitFileSize(qint64 bytes)
 {
     // The signal would end the process; the short write is what is wanted.

@@ -5,6 +5,7 @@
 #include "startup/SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -13,8 +14,10 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <cstring>
 #include <map>
 #include <psapi.h>
+#include <vector>
 
 namespace {
 std::wstring native(const QString& path)
@@ -199,6 +202,55 @@ StalledCaller::StalledCaller(const QString& key, const QByteArray& sent) : m_pla
 }
 
 StalledCaller::~StalledCaller() = default;
+
+bool makeFolderLink(const QString& target, const QString& link)
+{
+    // A junction: its reparse data names the target twice, as the system
+    // reads it (\??\C:\...) and as it is shown, each ending in a NUL.
+    const std::wstring shown = native(QDir(target).absolutePath());
+    const std::wstring read = L"\\??\\" + shown;
+    const WORD readBytes = WORD(read.size() * sizeof(wchar_t));
+    const WORD shownBytes = WORD(shown.size() * sizeof(wchar_t));
+    const WORD pathBytes = WORD(readBytes + shownBytes + 2 * sizeof(wchar_t));
+    constexpr WORD kOffsetsBytes = 4 * sizeof(WORD);
+    constexpr DWORD kHeaderBytes = sizeof(DWORD) + 2 * sizeof(WORD);
+    std::vector<char> buffer(kHeaderBytes + kOffsetsBytes + pathBytes, 0);
+    char* at = buffer.data();
+    const auto put = [&at](const void* value, size_t size) {
+        std::memcpy(at, value, size);
+        at += size;
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    const WORD dataBytes = WORD(kOffsetsBytes + pathBytes);
+    const WORD reserved = 0;
+    const WORD shownOffset = WORD(readBytes + sizeof(wchar_t));
+    const WORD readOffset = 0;
+    put(&tag, sizeof tag);
+    put(&dataBytes, sizeof dataBytes);
+    put(&reserved, sizeof reserved);
+    put(&readOffset, sizeof readOffset);
+    put(&readBytes, sizeof readBytes);
+    put(&shownOffset, sizeof shownOffset);
+    put(&shownBytes, sizeof shownBytes);
+    put(read.c_str(), readBytes + sizeof(wchar_t));
+    put(shown.c_str(), shownBytes + sizeof(wchar_t));
+
+    const std::wstring path = native(link);
+    if (!CreateDirectoryW(path.c_str(), nullptr))
+        return false;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    const bool set =
+        handle != INVALID_HANDLE_VALUE && DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                                          DWORD(buffer.size()), nullptr, 0, &returned, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (set && QFileInfo(link).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return true;
+    RemoveDirectoryW(path.c_str());
+    return false;
+}
 
 bool limitFileSize(qint64)
 {

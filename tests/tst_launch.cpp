@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -62,6 +64,10 @@ private slots:
     void requestTravelsWithTheCall_data();
     void requestTravelsWithTheCall();
     void stalledCallerHoldsUpNobody();
+    void requestOverTheLimitIsRefused_data();
+    void requestOverTheLimitIsRefused();
+    void answerIsReadAfterAFailedSend();
+    void refusedRequestIsShown();
     void staleLockDoesNotBlock();
     void lockLeftUnderThisProcessIdDoesNotBlock();
     void silentHolderIsGivenUp_data();
@@ -589,6 +595,107 @@ void TestLaunch::stalledCallerHoldsUpNobody()
     // the half of a draw it sent.
     QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, SingleInstance::kCallWaitMs * 5);
     QCOMPARE(asked.at(1).at(0).toStringList(), QStringList());
+}
+
+namespace {
+// A draw whose call takes callBytes.
+QStringList drawOfCallSize(int callBytes)
+{
+    const qsizetype around = SingleInstance::encodeRequest({QStringLiteral("--draw=")}).size();
+    return {QStringLiteral("--draw=") + QString(callBytes - around, QLatin1Char('a'))};
+}
+} // namespace
+
+void TestLaunch::requestOverTheLimitIsRefused_data()
+{
+    QTest::addColumn<QStringList>("request");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a call of the limit") << drawOfCallSize(SingleInstance::kMaxCall) << true;
+    QTest::newRow("a byte over it") << drawOfCallSize(SingleInstance::kMaxCall + 1) << false;
+    QTest::newRow("909 Chinese characters") << QStringList{"--draw=" + QString(909, QChar(u'数'))} << true;
+    QTest::newRow("910 Chinese characters") << QStringList{"--draw=" + QString(910, QChar(u'数'))} << false;
+    QTest::newRow("30,000 characters") << QStringList{"--draw=" + QString(30000, QChar(u'数'))} << false;
+}
+
+// What fits arrives whole; what does not is refused by the later start itself,
+// before it knocks: a holder that only holds the lock would otherwise leave
+// it waiting for an answer.
+void TestLaunch::requestOverTheLimitIsRefused()
+{
+    QFETCH(QStringList, request);
+    QFETCH(bool, fits);
+    QCOMPARE(SingleInstance::fitsInCall(request), fits);
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-long"));
+    if (fits) {
+        SingleInstance first(key);
+        QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QCOMPARE(claimBeside(key, request), SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toStringList(), request);
+    } else {
+        SilentHolder holder(key, SilentHolder::Kind::LockOnly);
+        QVERIFY(holder.isReady());
+        SingleInstance later(key);
+        later.setRequest(request);
+        QCOMPARE(later.claim(kPatientMs), SingleInstance::Outcome::TooLong);
+    }
+}
+
+// A caller that sends more than the running copy reads (an earlier version
+// did) has its send fail once the copy has answered and hung up; the answer
+// is still there to be read, and the failure ends nothing (no SIGPIPE).
+void TestLaunch::answerIsReadAfterAFailedSend()
+{
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyFor(dir.path(), QStringLiteral("launch-overlong"));
+    SingleInstance first(key);
+    QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+#if defined(Q_OS_UNIX)
+    // As a start from a desktop gets it: a broken pipe would end the process.
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
+    // Far more than any system's socket takes in at once.
+    const QStringList request{QStringLiteral("--draw=") + QString(4 << 20, QLatin1Char('a'))};
+    std::atomic<bool> done = false;
+    bool answered = false;
+    std::thread later([&] {
+        SingleInstance caller(key);
+        caller.setRequest(request);
+        answered = caller.knock(QDeadlineTimer(kPatientMs));
+        done = true;
+    });
+    while (!done)
+        QTest::qWait(10);
+    later.join();
+    QVERIFY(answered);
+    // The running copy read its limit and took the rest for no request.
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toStringList(), QStringList());
+}
+
+void TestLaunch::refusedRequestIsShown()
+{
+    QTemporaryDir dir;
+    SilentHolder holder(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()),
+                        SilentHolder::Kind::LockOnly);
+    QVERIFY(holder.isReady());
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
+    std::unique_ptr<SingleInstance> instance;
+    const auto code = launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), dir.path(),
+                                      QStringLiteral("--draw"), QString(30000, QChar(u'数'))},
+                                     dir.path(), instance);
+    dialogs::setScripted(false);
+    QCOMPARE(code, std::optional<int>(1));
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
+                                           "请检查幻灯片中超链接或动作按钮里 --draw 后面的科目。"));
+    QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
 }
 
 void TestLaunch::staleLockDoesNotBlock()

@@ -19,10 +19,14 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
 
 namespace {
 const QString kResetQuestion = QStringLiteral("确定将题库所有题目初始化为未使用状态嘛？");
@@ -82,6 +86,24 @@ QString backupPath(const TestRun& run, const QString& name)
     return QDir(bank::backupFolder(run.runDir())).filePath(name);
 }
 
+// A small database of another program, or one marked as the program's own
+// copy, with the given application id.
+bool writeDatabase(const QString& path, std::int32_t applicationId)
+{
+    sqlite3* db = nullptr;
+    const QByteArray sql = "create table t (x); pragma application_id = " + QByteArray::number(applicationId);
+    const bool written = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return written;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Clicks the button of an action: "reset" or "init".
 void clickAction(MainWindow& window, const QString& action)
 {
@@ -121,6 +143,9 @@ private slots:
     void backupFailureWipesNothing();
     void backupOfUnreadableBankIsItsBytes();
     void backupsKeepTheLastTen();
+    void pruneTakesOnlyItsOwnCopies();
+    void pruneNeverFollowsALinkOut_data();
+    void pruneNeverFollowsALinkOut();
     void resetBank_data();
     void resetBank();
     void resetBankFailureChangesNothing_data();
@@ -399,6 +424,9 @@ void TestMaintenance::backupBeforeWipe()
     QCOMPARE(backupFiles(run), QStringList{kFirstCopy});
     QCOMPARE(contents(backupPath(run, kFirstCopy)), before);
     QVERIFY(contents(run.dbPath()) != before);
+    // The copy carries the mark of the program's backups; the bank does not.
+    QCOMPARE(db::applicationIdOf(backupPath(run, kFirstCopy)), std::optional(db::kBackupApplicationId));
+    QCOMPARE(db::applicationIdOf(run.dbPath()), std::optional(0));
     QCOMPARE(dialogs::shownMessages().size(), 2);
     QVERIFY(dialogs::shownMessages().at(1).text.endsWith(kBackedUpTo +
                                                          QDir::toNativeSeparators(backupPath(run, kFirstCopy))));
@@ -498,7 +526,9 @@ void TestMaintenance::backupOfUnreadableBankIsItsBytes()
 }
 
 // Each copy holds one question more than the one before, so a copy that
-// overwrote another would show. Only the copies' names are removed.
+// overwrote another would show. Only the copies' names are removed; the
+// user's file and a part of a copy cut short (no mark: nothing says whose)
+// stay.
 void TestMaintenance::backupsKeepTheLastTen()
 {
     ManualClock clock;
@@ -526,7 +556,7 @@ void TestMaintenance::backupsKeepTheLastTen()
                                           "tiku-20240305-140710_2.mdb"}));
     QCOMPARE(made.last(), QStringLiteral("tiku-20240305-140710_10.mdb"));
     QStringList expected = made.mid(2);
-    expected << QStringLiteral("tiku-我的.mdb");
+    expected << QStringLiteral("tiku-我的.mdb") << QStringLiteral("tiku-20240101-080000.mdb.part");
     expected.sort();
     QCOMPARE(backupFiles(run), expected);
     for (int i = 3; i <= 12; ++i)
@@ -538,7 +568,87 @@ void TestMaintenance::backupsKeepTheLastTen()
     QCOMPARE(backup.result, bank::BankBackup::Made);
     QVERIFY(QFile::exists(backup.path));
     QVERIFY(!QFile::exists(backupPath(run, made[2])));
-    QCOMPARE(backupFiles(run).size(), bank::kBackupsKept + 1);
+    QCOMPARE(backupFiles(run).size(), bank::kBackupsKept + 2);
+}
+
+// Files that only look like the program's copies, older than all of its own,
+// so that any of them counted as one would be the first to go. A file is the
+// program's only when it carries the mark; a link is never taken, nor what
+// it leads to.
+void TestMaintenance::pruneTakesOnlyItsOwnCopies()
+{
+    ManualClock clock;
+    Clock::install(&clock);
+    TestRun run;
+    const QString folder = bank::backupFolder(run.runDir());
+    QVERIFY(QDir().mkpath(folder));
+    QTemporaryDir elsewhere;
+    const QString linkedCopy = QDir(elsewhere.path()).filePath(QStringLiteral("tiku-20200101-000000.mdb"));
+    QVERIFY(writeDatabase(linkedCopy, db::kBackupApplicationId));
+
+    const QString ownPart = QStringLiteral("tiku-20200101-000006.mdb.part");
+    QVERIFY(writeBytes(backupPath(run, QStringLiteral("tiku-20200101-000001.mdb")), "no database at all"));
+    QVERIFY(writeDatabase(backupPath(run, QStringLiteral("tiku-20200101-000002.mdb")), 0x12345678));
+    // An unmarked bank: a copy of an earlier version, or the teacher's own.
+    QVERIFY(writeDatabase(backupPath(run, QStringLiteral("tiku-20200101-000003.mdb")), 0));
+    QVERIFY(writeBytes(backupPath(run, QStringLiteral("tiku-20200101-000004.mdb.part")), "another's download"));
+    QVERIFY(writeDatabase(backupPath(run, QStringLiteral("tiku-20200101-000005.mdb.part")), 0));
+    // A whole copy that a crash kept from its name, with its journal.
+    QVERIFY(writeDatabase(backupPath(run, ownPart), db::kBackupApplicationId));
+    QVERIFY(writeBytes(backupPath(run, ownPart + QStringLiteral("-journal")), QByteArray(512, '\0')));
+    const bool linked = QFile::link(linkedCopy, backupPath(run, QStringLiteral("tiku-20200101-000007.mdb")));
+    // Another's file under the name of the first copy's journal: that name is
+    // passed over, as making the copy would remove the file.
+    QVERIFY(writeBytes(backupPath(run, kFirstCopy + QStringLiteral(".part-journal")), "another's journal"));
+    QStringList foreign = backupFiles(run);
+    foreign.removeAll(ownPart);
+    foreign.removeAll(ownPart + QStringLiteral("-journal"));
+    QCOMPARE(foreign.size(), linked ? 7 : 6);
+
+    QStringList made;
+    for (int i = 0; i < bank::kBackupsKept + 2; ++i) {
+        const bank::BankBackup backup = bank::backUpBank(run.dbPath(), run.runDir());
+        QCOMPARE(backup.result, bank::BankBackup::Made);
+        made << QFileInfo(backup.path).fileName();
+        clock.advance(1000);
+    }
+    QCOMPARE(made.first(), QStringLiteral("tiku-20240305-140709_2.mdb"));
+    QStringList expected = foreign + made.mid(2);
+    expected.sort();
+    QCOMPARE(backupFiles(run), expected);
+    QVERIFY(QFile::exists(linkedCopy));
+}
+
+void TestMaintenance::pruneNeverFollowsALinkOut_data()
+{
+    QTest::addColumn<bool>("leadsOut");
+    QTest::newRow("备份 links out of the data folder") << true;
+    QTest::newRow("备份 links within the data folder") << false;
+}
+
+// A 备份 that is a link (a symbolic link, or on Windows a junction) still
+// takes the new copy; only one that stays within the data folder is pruned.
+void TestMaintenance::pruneNeverFollowsALinkOut()
+{
+    QFETCH(bool, leadsOut);
+    TestRun run;
+    QTemporaryDir outside;
+    const QString target = leadsOut ? outside.path() : QDir(run.runDir()).filePath(QStringLiteral("旧备份"));
+    QVERIFY(QDir().mkpath(target));
+    QStringList marked;
+    for (int i = 0; i < bank::kBackupsKept; ++i) {
+        marked << QStringLiteral("tiku-20200101-00000%1.mdb").arg(i);
+        QVERIFY(writeDatabase(QDir(target).filePath(marked.last()), db::kBackupApplicationId));
+    }
+    if (!makeFolderLink(target, bank::backupFolder(run.runDir())))
+        QSKIP("No folder link can be made here.");
+
+    const bank::BankBackup backup = bank::backUpBank(run.dbPath(), run.runDir());
+    QCOMPARE(backup.result, bank::BankBackup::Made);
+    const QStringList there = QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY(there.contains(QFileInfo(backup.path).fileName()));
+    QCOMPARE(there.size(), leadsOut ? bank::kBackupsKept + 1 : bank::kBackupsKept);
+    QCOMPARE(there.contains(marked.first()), leadsOut);
 }
 
 void TestMaintenance::recordOfDrawsOutlivesBothWipes()

@@ -30,11 +30,17 @@ QString nameFor(const QString& stamp, int number)
                        : QStringLiteral("tiku-%1_%2.mdb").arg(stamp).arg(number);
 }
 
-// Another file, or a part of a copy, already holds the name.
+// Another file, a part of a copy or its journal, already holds the name:
+// making the copy would remove the last two. A link counts, even one that
+// leads nowhere.
 bool taken(const QDir& folder, const QString& name)
 {
-    return QFileInfo::exists(folder.filePath(name)) ||
-           QFileInfo::exists(folder.filePath(name + QStringLiteral(".part")));
+    for (const QString& ending : {QString(), QStringLiteral(".part"), QStringLiteral(".part-journal")}) {
+        const QFileInfo entry(folder.filePath(name + ending));
+        if (entry.exists() || entry.isSymLink())
+            return true;
+    }
+    return false;
 }
 
 // A file the database engine cannot read as a database, copied as it is;
@@ -56,23 +62,56 @@ bool copyBytes(const QString& from, const QString& to, QString* why)
     return false;
 }
 
-// Removes the copies older than the last kBackupsKept (the one just made is
-// always kept, even when the clock was set back) and what copies cut short
-// by a crash left. Other files in the folder are the user's and stay.
-void prune(const QDir& folder, const QString& made)
+// Whether the backup folder lies in the data folder, also where it is a
+// link (a symbolic link, or on Windows a junction): pruning through a link
+// that leads elsewhere could remove what belongs to someone else.
+bool liesInDataFolder(const QDir& folder, const QString& dataFolder)
 {
+    const QString inside = QFileInfo(folder.path()).canonicalFilePath();
+    QString data = QFileInfo(dataFolder).canonicalFilePath();
+    if (inside.isEmpty() || data.isEmpty())
+        return false;
+    if (!data.endsWith(QLatin1Char('/')))
+        data += QLatin1Char('/');
+    return inside.startsWith(data);
+}
+
+// A file of the folder that the program wrote itself: no link, and a database
+// that carries the backups' mark. A name alone proves nothing: any file may
+// take a copy's name, and another program's may be a database too.
+bool isOwnCopy(const QDir& folder, const QString& name)
+{
+    const QFileInfo entry(folder.filePath(name));
+    if (entry.isSymLink() || entry.isJunction() || !entry.isFile())
+        return false;
+    return db::applicationIdOf(entry.filePath()) == db::kBackupApplicationId;
+}
+
+// Removes the program's own copies older than the last kBackupsKept (the one
+// just made is always kept, even when the clock was set back) and the copies
+// that a crash kept from their names (marked, so whole: the mark is the last
+// thing written) with their engine's journal. A part without the mark, cut
+// short before it, stays: nothing tells it from another's file of that name.
+// So do all other files of the folder, and everything when the folder leads
+// out of the data folder.
+void prune(const QDir& folder, const QString& made, const QString& dataFolder)
+{
+    if (!liesInDataFolder(folder, dataFolder))
+        return;
     struct Copy {
         QString stamp;
         int number;
         QString name;
     };
     std::vector<Copy> copies;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = backupName().match(name);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || match.captured(3) == QLatin1String(".part-journal") || !isOwnCopy(folder, name))
             continue;
         if (!match.captured(3).isEmpty()) {
-            QFile::remove(folder.filePath(name));
+            const QFileInfo journal(folder.filePath(name + QStringLiteral("-journal")));
+            if (QFile::remove(folder.filePath(name)) && journal.isFile() && !journal.isSymLink())
+                QFile::remove(journal.filePath());
             continue;
         }
         if (name != made)
@@ -110,13 +149,13 @@ BankBackup backUpBank(const QString& dbPath, const QString& dataFolder)
         return backup;
     backup.path = folder.filePath(name);
 
-    db::CopyResult copied = db::copyDatabase(dbPath, backup.path);
+    db::CopyResult copied = db::copyDatabase(dbPath, backup.path, db::kBackupApplicationId);
     if (copied == db::CopyResult::NotADatabase)
         copied = copyBytes(dbPath, backup.path, &backup.cause) ? db::CopyResult::Copied : db::CopyResult::Failed;
     switch (copied) {
     case db::CopyResult::Copied:
         backup.result = BankBackup::Made;
-        prune(folder, name);
+        prune(folder, name, dataFolder);
         break;
     case db::CopyResult::Held:
         backup.result = BankBackup::Held;

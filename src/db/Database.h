@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -133,9 +135,21 @@ enum class CopyResult {
     Failed,       // the source cannot be read or the copy cannot be written
 };
 // Copies the database at `from` as one consistent snapshot (it may be open,
-// here or elsewhere) to `to + ".part"`, flushes that to the disk and renames
-// it to `to`. Nothing is left under either name when it fails.
-CopyResult copyDatabase(const QString& from, const QString& to);
+// here or elsewhere) to `to + ".part"`, writes applicationId into the copy's
+// header (the source keeps its own), flushes that to the disk and renames it
+// to `to`. Nothing is left under either name when it fails.
+CopyResult copyDatabase(const QString& from, const QString& to, std::int32_t applicationId);
+
+// The application id (PRAGMA application_id) of the copies the program keeps
+// of its bank before a wipe: the proof that a file in the backup folder is
+// one of them, and so one it may remove when pruning. "TVBK" in ASCII.
+constexpr std::int32_t kBackupApplicationId = 0x5456424B;
+
+// The application id in the header of the database file at path, read
+// without trusting the file: only a regular file is opened, for reading and
+// without blocking, and only its header is read. None when the file cannot
+// be read or is no database of this engine.
+std::optional<std::int32_t> applicationIdOf(const QString& path);
 
 // Writes the blank database to a temporary file beside path and renames it
 // into place, so a crash or full disk never leaves a half-written file.

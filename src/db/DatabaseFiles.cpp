@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace db {
 
 using namespace detail;
@@ -39,8 +41,9 @@ CopyResult copyFailure(int code)
     }
 }
 
-// The snapshot of `from` written into the new file `to`.
-CopyResult backUpInto(const QString& from, const QString& to)
+// The snapshot of `from` written into the new file `to`, marked with the
+// application id.
+CopyResult backUpInto(const QString& from, const QString& to, std::int32_t applicationId)
 {
     // SQLite would take an empty or foreign file for a new database.
     if (!hasDatabaseHeader(from))
@@ -67,12 +70,17 @@ CopyResult backUpInto(const QString& from, const QString& to)
     const int finished = sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE)
         return copyFailure(stepped);
-    return finished == SQLITE_OK ? CopyResult::Copied : CopyResult::Failed;
+    if (finished != SQLITE_OK)
+        return CopyResult::Failed;
+    // The backup wrote the source's header, its application id with it.
+    const QByteArray mark = "PRAGMA application_id = " + QByteArray::number(applicationId);
+    return sqlite3_exec(target.get(), mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK ? CopyResult::Copied
+                                                                                                : CopyResult::Failed;
 }
 
 } // namespace
 
-CopyResult copyDatabase(const QString& from, const QString& to)
+CopyResult copyDatabase(const QString& from, const QString& to, std::int32_t applicationId)
 {
     if (from.isEmpty() || to.isEmpty() || from.contains(QChar(0)) || to.contains(QChar(0)) || QFileInfo::exists(to))
         return CopyResult::Failed;
@@ -82,12 +90,29 @@ CopyResult copyDatabase(const QString& from, const QString& to)
         QFile::remove(part + QStringLiteral("-journal"));
     };
     removePart();
-    CopyResult result = backUpInto(from, part);
+    CopyResult result = backUpInto(from, part, applicationId);
     if (result == CopyResult::Copied && !(files::syncToDisk(part) && files::replaceWith(part, to)))
         result = CopyResult::Failed;
     if (result != CopyResult::Copied)
         removePart();
     return result;
+}
+
+std::optional<std::int32_t> applicationIdOf(const QString& path)
+{
+    // The header's first 16 bytes name the engine; the id is the big-endian
+    // 32-bit number at offset 68.
+    static const char kMagic[] = "SQLite format 3"; // 15 characters and the NUL
+    constexpr qint64 kIdOffset = 68;
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
+        return std::nullopt;
+    const QByteArray header = file.read(kIdOffset + 4);
+    if (header.size() != kIdOffset + 4 || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0)
+        return std::nullopt;
+    const auto byte = [&header](qint64 i) { return std::uint32_t(std::uint8_t(header.at(i))); };
+    return std::int32_t(byte(kIdOffset) << 24 | byte(kIdOffset + 1) << 16 | byte(kIdOffset + 2) << 8 |
+                        byte(kIdOffset + 3));
 }
 
 QByteArray databaseTemplate()

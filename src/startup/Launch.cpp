@@ -255,6 +255,11 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
                             "这次照常启动，但请不要在这台电脑上同时再打开一份课堂抽题。")
                  .arg(instance->problem()));
         return std::nullopt;
+    case SingleInstance::Outcome::TooLong:
+        complain(QStringLiteral("--draw 后面的科目名称太长，无法交给正在运行的 tarvin。"));
+        warn(QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
+                            "请检查幻灯片中超链接或动作按钮里 --draw 后面的科目。"));
+        return 1;
     case SingleInstance::Outcome::NoAnswer:
         complain(QStringLiteral("另一个 tarvin 正在使用数据文件夹“%1”，但没有响应。")
                      .arg(QDir::toNativeSeparators(decision.dataDir)));

@@ -61,6 +61,10 @@ SingleInstance::Outcome SingleInstance::claim(int waitMs)
         case Lock::Unavailable:
             return Outcome::Unlocked;
         case Lock::Held:
+            // Sent, it would be cut short at the running copy's limit and
+            // taken for a plain call: the draw asked for would be lost unsaid.
+            if (!fitsInCall(m_request))
+                return Outcome::TooLong;
             break;
         }
         if (knock(deadline))

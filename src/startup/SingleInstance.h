@@ -30,6 +30,7 @@ public:
         Unlocked,   // this process runs, but no lock could be had; problem() says why
         HandedOver, // another one runs and answered that it comes to the front
         NoAnswer,   // another one holds the lock but did not answer in time
+        TooLong,    // another one runs, but the request does not fit in a call: nothing was sent
     };
 
     // The key names both the lock file and the socket; see keyFor.
@@ -57,7 +58,12 @@ public:
     static QStringList decodeRequest(const QByteArray& call);
     // Whether the bytes a caller has sent so far make the whole call.
     static bool callComplete(const QByteArray& call);
+    // The longest call, its line end included, for both sides: a later start
+    // refuses a longer request before it sends anything (TooLong), and the
+    // running copy reads no further than this, answers and hangs up. About
+    // 900 Chinese characters, as each takes nine bytes once encoded.
     static constexpr int kMaxCall = 8192;
+    static bool fitsInCall(const QStringList& request) { return encodeRequest(request).size() <= kMaxCall; }
     // How long the first copy waits for a caller's request before it takes
     // the call as a plain one: a stopped caller must not hold it up.
     static constexpr int kCallWaitMs = 3000;
@@ -78,6 +84,10 @@ private:
     // True once the holder has answered; false when nobody takes the call
     // or no answer comes before the deadline.
     bool knock(const QDeadlineTimer& deadline);
+
+    // Knocks with a request of any length, as a caller of an earlier
+    // version did, to show that the answer is read when the send fails.
+    friend class TestLaunch;
 
     struct Platform;
     QString m_key;

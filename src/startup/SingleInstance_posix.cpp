@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -176,7 +177,10 @@ void takeCall(SingleInstance* instance, int client)
     QObject::connect(&call->notifier, &QSocketNotifier::activated, call, [call, finish] {
         char buffer[1024];
         while (!SingleInstance::callComplete(call->got)) {
-            const ssize_t got = ::recv(call->fd.get(), buffer, sizeof buffer, 0);
+            // Never past the limit: a line end beyond it would make a request
+            // of what the caller's side refuses.
+            const size_t wanted = std::min(sizeof buffer, size_t(SingleInstance::kMaxCall - call->got.size()));
+            const ssize_t got = ::recv(call->fd.get(), buffer, wanted, 0);
             if (got > 0) {
                 call->got.append(buffer, got);
                 continue;
@@ -314,13 +318,16 @@ bool SingleInstance::knock(const QDeadlineTimer& deadline)
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
             return false;
     }
+    // A send that fails still leaves the answer to be read: the holder may
+    // have answered and hung up before the whole call went (EPIPE, with no
+    // SIGPIPE to end this process).
     const QByteArray call = encodeRequest(m_request);
     for (qsizetype sent = 0; sent < call.size();) {
         const ssize_t n = ::send(socket.get(), call.constData() + sent, size_t(call.size() - sent), MSG_NOSIGNAL);
         if (n > 0)
             sent += n;
         else if (n < 0 && errno != EINTR && (errno != EAGAIN || !waitFor(socket.get(), POLLOUT, deadline)))
-            return false;
+            break;
     }
     // A queued call proves nothing: the kernel takes it for a stopped process
     // too. Only the holder's answer does.
