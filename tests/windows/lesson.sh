@@ -164,4 +164,5 @@ close_main
 check_record 2
 
 [ "$FAULTS" = 0 ] || exit 1
+home_left_alone
 echo "PASS: a slide's --draw under Wine starts or reaches the program, which draws, shows, records and gives the slides back the keyboard"
