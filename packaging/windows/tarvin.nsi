@@ -44,6 +44,7 @@ Var DataDirChosen   ; 1 once /DATADIR or the page has chosen
 Var ModeAll
 Var DataField
 Var UnDataDir       ; the uninstaller's: the data folder this installation used
+Var UnOthers        ; and where other users' banks are, for an install for all users
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -56,8 +57,9 @@ Page custom InstallModePage InstallModeLeave
 Page custom DataDirPage DataDirLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "卸载只删除程序本身。题库、备份（备份文件夹）和抽题记录（抽题记录.csv）都保留在：$\r$\n$UnDataDir"
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "卸载只删除程序本身。题库、备份（备份文件夹）和抽题记录（抽题记录.csv）都保留在：$\r$\n$UnDataDir$UnOthers"
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "题库、备份和抽题记录保留在：$UnDataDir"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
@@ -278,7 +280,7 @@ Function DataDirLeave
     StrCpy $2 $0 2
     ${If} $2 != "\\"
     ${AndIfNot} ${FileExists} "$1*.*"
-        MessageBox MB_ICONEXCLAMATION "这台电脑没有磁盘 $1，请选择另一个位置。"
+        MessageBox MB_ICONEXCLAMATION "这台电脑没有磁盘 $2，请选择另一个位置。"
         Abort
     ${EndIf}
     StrCpy $DataDir $0
@@ -326,6 +328,9 @@ SectionEnd
 Function un.onInit
     ; The data folder as the program decides it: the installer's choice,
     ; else a bank beside the program, else the user's own folder.
+    ; Installed for all users when the machine's entry names this folder.
+    ReadRegStr $1 HKLM "${UNINST_KEY}" "InstallLocation"
+    StrCpy $UnOthers ""
     Call un.ReadChoice
     Pop $UnDataDir
     ${If} $UnDataDir == ""
@@ -334,11 +339,12 @@ Function un.onInit
         ${Else}
             SetShellVarContext current
             StrCpy $UnDataDir "$APPDATA\tarvin"
+            ${If} $1 == $INSTDIR
+                StrCpy $UnOthers "$\r$\n其他用户的题库在各自的 %APPDATA%\tarvin 中。"
+            ${EndIf}
         ${EndIf}
     ${EndIf}
-    ; Installed for all users when the machine's entry names this folder.
-    ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
-    ${If} $0 == $INSTDIR
+    ${If} $1 == $INSTDIR
         SetShellVarContext all
     ${Else}
         SetShellVarContext current
