@@ -64,7 +64,8 @@ focus_slides() {
 make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
-openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
+# Its cache goes to the scratch folder: the test's home is Wine's, and must stay empty.
+XDG_CACHE_HOME="$SCRATCH/openbox-cache" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
 STARTED="$STARTED $!"
 within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
