@@ -13,7 +13,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../tests/install/common.sh"
 need Xvfb xdotool wine wineserver
 make_scratch "${TMPDIR:-/tmp}"
-export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 trap 'wineserver -k 2>/dev/null; cleanup' EXIT
 "$HERE/../tests/windows/wine-prefix.sh" "$WINEPREFIX"
 start_x

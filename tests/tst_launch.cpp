@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +53,9 @@ private slots:
     void decide_data();
     void decide();
     void readFacts();
+    void installerChoice_data();
+    void installerChoice();
+    void installerChoiceAtStart();
     void firstStartInFreshFolder();
     void folderThatCannotBeMade_data();
     void folderThatCannotBeMade();
@@ -301,6 +305,8 @@ void TestLaunch::drawOption()
 void TestLaunch::decide_data()
 {
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("installer");        // the installer's folder
+    QTest::addColumn<QString>("installerProblem"); // or why its file gives none
     QTest::addColumn<bool>("hasBank");
     QTest::addColumn<bool>("writable");
     QTest::addColumn<bool>("installed");
@@ -314,25 +320,46 @@ void TestLaunch::decide_data()
     const QString share = QStringLiteral("/opt/t/share/tarvin");
 #endif
     const QString user = QStringLiteral("/home/t/.local/share/tarvin");
-    QTest::newRow("chosen, installed") << "/media/u/题库/" << false << false << true << Mode::Chosen << "/media/u/题库"
-                                       << share;
+    const QString none;
+    const QString d = QStringLiteral("/mnt/d/课堂抽题题库");
+    const QString unreadable = QStringLiteral("无法从“…”读出安装时选定的题库保存位置：它是空的。");
+    // The order: the command line, the installer's choice, the bank beside
+    // the program, the program not installed and writable, the user's folder.
+    QTest::newRow("chosen, installed") << "/media/u/题库/" << none << none << false << false << true << Mode::Chosen
+                                       << "/media/u/题库" << share;
     QTest::newRow("chosen wins over a bank")
-        << "/media/u" << true << true << false << Mode::Chosen << "/media/u" << exe;
-    QTest::newRow("portable with a bank") << QString() << true << true << false << Mode::Portable << exe << exe;
+        << "/media/u" << none << none << true << true << false << Mode::Chosen << "/media/u" << exe;
+    QTest::newRow("chosen wins over the installer's choice")
+        << "/media/u" << d << none << false << false << true << Mode::Chosen << "/media/u" << share;
+    QTest::newRow("chosen wins over an unreadable choice")
+        << "/media/u" << none << unreadable << false << false << true << Mode::Chosen << "/media/u" << share;
+    QTest::newRow("installer's choice") << none << d + "/" << none << false << false << true << Mode::Installer << d
+                                        << share;
+    QTest::newRow("installer's choice wins over a bank beside")
+        << none << d << none << true << true << true << Mode::Installer << d << share;
+    QTest::newRow("unreadable choice: no folder at all")
+        << none << none << unreadable << true << true << true << Mode::Installer << none << share;
+    QTest::newRow("portable with a bank")
+        << none << none << none << true << true << false << Mode::Portable << exe << exe;
     QTest::newRow("portable, read-only, with a bank")
-        << QString() << true << false << false << Mode::Portable << exe << exe;
-    QTest::newRow("portable, writable, no bank") << QString() << false << true << false << Mode::Portable << exe << exe;
-    QTest::newRow("installed, even when writable") << QString() << false << true << true << Mode::User << user << share;
-    QTest::newRow("installed, read-only") << QString() << false << false << true << Mode::User << user << share;
+        << none << none << none << true << false << false << Mode::Portable << exe << exe;
+    QTest::newRow("portable, writable, no bank")
+        << none << none << none << false << true << false << Mode::Portable << exe << exe;
+    QTest::newRow("installed, even when writable")
+        << none << none << none << false << true << true << Mode::User << user << share;
+    QTest::newRow("installed, read-only")
+        << none << none << none << false << false << true << Mode::User << user << share;
     QTest::newRow("bank beside an installed program")
-        << QString() << true << false << true << Mode::Portable << exe << share;
+        << none << none << none << true << false << true << Mode::Portable << exe << share;
     QTest::newRow("unwritable folder, not installed")
-        << QString() << false << false << false << Mode::User << user << exe;
+        << none << none << none << false << false << false << Mode::User << user << exe;
 }
 
 void TestLaunch::decide()
 {
     QFETCH(QString, chosen);
+    QFETCH(QString, installer);
+    QFETCH(QString, installerProblem);
     QFETCH(bool, hasBank);
     QFETCH(bool, writable);
     QFETCH(bool, installed);
@@ -341,6 +368,8 @@ void TestLaunch::decide()
     QFETCH(QString, resourceDir);
     datafolder::Facts facts;
     facts.chosen = chosen;
+    facts.installerChoice = installer;
+    facts.installerChoiceProblem = installerProblem;
     facts.exeDir = QStringLiteral("/opt/t/bin");
     facts.exeDirHasBank = hasBank;
     facts.exeDirWritable = writable;
@@ -350,6 +379,14 @@ void TestLaunch::decide()
     QCOMPARE(d.mode, mode);
     QCOMPARE(d.dataDir, dataDir);
     QCOMPARE(d.resourceDir, resourceDir);
+    // No folder is decided only for a choice that cannot be read, which is
+    // then the cause that prepare gives.
+    QCOMPARE(d.problem, dataDir.isEmpty() ? installerProblem : QString());
+    if (dataDir.isEmpty()) {
+        QString error;
+        QVERIFY(!datafolder::prepare(d, &error));
+        QCOMPARE(error, installerProblem);
+    }
 }
 
 void TestLaunch::readFacts()
@@ -376,6 +413,107 @@ void TestLaunch::readFacts()
     QVERIFY(!facts.installed);
     QVERIFY(facts.exeDirHasBank);
     QVERIFY(facts.exeDirWritable);
+}
+
+void TestLaunch::installerChoice_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // <root> stands for the test's folder
+    QTest::addColumn<QString>("kind");     // what lies at the file's name
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("cause");
+    const QString folder = QStringLiteral("<root>/D/课堂抽题题库");
+    const QString line = QStringLiteral("<root>/D/课堂抽题题库\r\n");
+    const QByteArray utf16(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    const QString none;
+    QTest::newRow("none") << QByteArray() << "none" << none << none;
+    QTest::newRow("UTF-16, as the installer writes it") << "\xFF\xFE" + utf16 << "file" << folder << none;
+    QTest::newRow("UTF-8 with a mark, blank lines first") << "\xEF\xBB\xBF\r\n  \r\n " + folder.toUtf8() + " \r\n"
+                                                          << "file" << folder << none;
+    QTest::newRow("UTF-8, no end of line") << folder.toUtf8() << "file" << folder << none;
+    QTest::newRow("empty") << QByteArray() << "file" << none << "它是空的。";
+    QTest::newRow("blank lines") << QByteArray("\xFF\xFE\r\0\n\0 \0", 8) << "file" << none << "它是空的。";
+    QTest::newRow("relative") << QByteArray("课堂抽题题库\r\n") << "file" << none
+                              << "其中的“课堂抽题题库”不是完整的路径。";
+    QTest::newRow("a folder by that name") << QByteArray() << "folder" << none << "它不是一个普通文件。";
+#if defined(Q_OS_UNIX)
+    QTest::newRow("a pipe by that name") << QByteArray() << "pipe" << none << "它不是一个普通文件。";
+#endif
+}
+
+void TestLaunch::installerChoice()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
+    QFETCH(QString, folder);
+    QFETCH(QString, cause);
+    QTemporaryDir root;
+    const QString file = datafolder::installerChoiceFile(root.path());
+    if (kind == QLatin1String("file")) {
+        QByteArray content = bytes;
+        if (bytes.startsWith("\xFF\xFE")) {
+            const QString text = QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
+            const QString placed = QString(text).replace(QStringLiteral("<root>"), root.path());
+            content = "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(placed.utf16()), placed.size() * 2);
+        } else {
+            content.replace("<root>", root.path().toUtf8());
+        }
+        QVERIFY(writeFile(file, content));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    }
+#if defined(Q_OS_UNIX)
+    else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    }
+#endif
+
+    datafolder::Facts facts;
+    datafolder::readInstallerChoice(root.path(), facts);
+    QCOMPARE(facts.installerChoice, QString(folder).replace(QStringLiteral("<root>"), root.path()));
+    QCOMPARE(facts.installerChoiceProblem, cause.isEmpty() ? QString()
+                                                           : QStringLiteral("无法从“%1”读出安装时选定的题库保存位置：%2"
+                                                                            "请重新运行安装程序，选好题库保存位置。")
+                                                                 .arg(QDir::toNativeSeparators(file), cause));
+}
+
+void TestLaunch::installerChoiceAtStart()
+{
+    QTemporaryDir root;
+    makeInstalledLayout(root.path());
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString chosen = root.filePath(QStringLiteral("D/课堂抽题题库"));
+    const QString userData = root.filePath(QStringLiteral("home-data"));
+    const Environment environment{{"XDG_DATA_HOME", userData}};
+    const QString file = datafolder::installerChoiceFile(bin);
+    QVERIFY(writeFile(file, QDir::toNativeSeparators(chosen).toUtf8() + "\r\n"));
+    TestRun run(false);
+    std::unique_ptr<SingleInstance> instance;
+
+    // The bank goes where the installer was told, never to the user's folder.
+    QCOMPARE(launch::settle({QStringLiteral("tarvin")}, bin, instance), std::nullopt);
+    instance.reset();
+    QCOMPARE(appState().runDir, QDir::toNativeSeparators(chosen) + QDir::separator());
+    QCOMPARE(filesUnder(chosen), (QStringList{"main.jpg", "示例题库/示例01.jpg"}));
+    QVERIFY(!QFileInfo::exists(userData));
+
+    // A choice that cannot be read ends the start with the cause, and makes
+    // no folder anywhere; --data-dir still works.
+    QVERIFY(QDir(chosen).removeRecursively());
+    QVERIFY(writeFile(file, ""));
+    const QStringList before = filesUnder(root.path());
+    dialogs::clearShownMessages();
+    QCOMPARE(launch::settle({QStringLiteral("tarvin")}, bin, instance), std::optional<int>(1));
+    QVERIFY(!instance);
+    QCOMPARE(filesUnder(root.path()), before);
+    QVERIFY(!QFileInfo::exists(chosen) && !QFileInfo::exists(userData));
+    QCOMPARE(dialogs::shownMessages().size(), 1);
+    QVERIFY(dialogs::shownMessages()[0].text.startsWith(
+        QStringLiteral("数据库连接失败！\n无法从“%1”读出").arg(QDir::toNativeSeparators(file))));
+    const QString other = root.filePath(QStringLiteral("other"));
+    QCOMPARE(launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), other}, bin, instance),
+             std::nullopt);
+    instance.reset();
+    QCOMPARE(appState().runDir, QDir::toNativeSeparators(other) + QDir::separator());
 }
 
 void TestLaunch::firstStartInFreshFolder()

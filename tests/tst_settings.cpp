@@ -12,7 +12,9 @@
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -81,7 +83,22 @@ private slots:
     void previewTiles();
     void hostilePreviewEmpty_data();
     void hostilePreviewEmpty();
+    void dataFolderLink();
 };
+
+namespace {
+// Stands in for the file manager: takes the URLs the desktop would open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+} // namespace
 
 void TestSettings::enterShowsConfig_data()
 {
@@ -382,6 +399,30 @@ void TestSettings::hostilePreviewEmpty()
     QCOMPARE(QColor(p.preview->grab().toImage().pixel(191, 108)), QColor(236, 236, 236));
     QVERIFY(!file.readerWasStuck());
     QVERIFY2(memory.riseMB() < kRefusedPictureMB, qPrintable(QString::number(memory.riseMB())));
+    QVERIFY(dialogs::shownMessages().isEmpty());
+}
+
+void TestSettings::dataFolderLink()
+{
+    TestRun run;
+    Page p(run);
+    auto* link = child<QLabel>(p.page, "超级链接框_数据文件夹");
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(run.runDir()));
+    QVERIFY(link->toolTip().startsWith(folder + QLatin1Char('\n')));
+    QVERIFY(link->text() == folder || link->text().contains(QChar(0x2026)));
+    // In the page's empty part: it covers no other control.
+    for (const QWidget* other : p.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other->objectName() == QStringLiteral("超级链接框_数据文件夹") ||
+            other->objectName() == QStringLiteral("透明标签_数据文件夹"))
+            continue;
+        QVERIFY2(!other->geometry().intersects(link->geometry()), qPrintable(other->objectName()));
+        QVERIFY2(!other->geometry().intersects(child<QLabel>(p.page, "透明标签_数据文件夹")->geometry()),
+                 qPrintable(other->objectName()));
+    }
+
+    OpenedUrls opened;
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(run.runDir())}));
     QVERIFY(dialogs::shownMessages().isEmpty());
 }
 

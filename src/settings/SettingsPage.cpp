@@ -8,12 +8,16 @@
 #include "pictures/PicturePath.h"
 #include "seams/Dialogs.h"
 #include "settings/TiledPicture.h"
+#include "widgets/ClickLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const QRect& place)
@@ -69,6 +73,23 @@ SettingsPage::SettingsPage(Navigation& navigation, QWidget* parent) : QWidget(pa
     saveButton->setObjectName(QStringLiteral("超级按钮_保存系统配置"));
     saveButton->setGeometry(64, 296, 100, 32);
 
+    // Where the bank, its backups and the record are, so that a teacher can
+    // check it is not on a drive restored at every start. Below 保存配置,
+    // where the page was empty: no designed control moves.
+    auto* folderLabel = new QLabel(QStringLiteral("数据文件夹："), this);
+    folderLabel->setObjectName(QStringLiteral("透明标签_数据文件夹"));
+    folderLabel->setGeometry(64, 360, 95, 28);
+    m_dataFolder = new ClickLabel(this);
+    m_dataFolder->setObjectName(QStringLiteral("超级链接框_数据文件夹"));
+    m_dataFolder->setGeometry(159, 360, 664, 28);
+    QFont linkFont = m_dataFolder->font();
+    linkFont.setUnderline(true);
+    m_dataFolder->setFont(linkFont);
+    m_dataFolder->setStyleSheet(QStringLiteral("color: rgb(128,128,128); background: transparent;"));
+    m_dataFolder->setCursor(Qt::PointingHandCursor);
+    connect(m_dataFolder, &ClickLabel::leftReleased, this, &SettingsPage::openDataFolder);
+    showDataFolder();
+
     // clicked, not toggled: filling the page on entry must not change the
     // enabled state that loadConfig set.
     connect(m_background, &QCheckBox::clicked, this, &SettingsPage::backgroundBoxClicked);
@@ -91,6 +112,23 @@ void SettingsPage::enter()
     m_path->setText(config.imageaddr);
     showPreview(config.imageaddr);
     listScreens();
+    showDataFolder();
+}
+
+void SettingsPage::showDataFolder()
+{
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(appState().runDir));
+    // A long path keeps its drive and its last folders; the tip has it whole.
+    m_dataFolder->setText(m_dataFolder->fontMetrics().elidedText(folder, Qt::ElideMiddle, m_dataFolder->width()));
+    m_dataFolder->setToolTip(folder + QStringLiteral("\n题库、备份和抽题记录都保存在这个文件夹中，单击打开。"));
+}
+
+void SettingsPage::openDataFolder()
+{
+    const QString folder = appState().runDir;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        dialogs::message(QStringLiteral("无法打开数据文件夹，请在文件管理器中找到它：\n%1").arg(folder),
+                         QStringLiteral("提醒"), dialogs::StyleWarning);
 }
 
 void SettingsPage::listScreens()

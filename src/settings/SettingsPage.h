@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ClickLabel;
 class Navigation;
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,7 @@ public:
 
     void chooseBackground(); // "···"
     void save();             // 保存配置
+    void openDataFolder();   // the data folder's link, in the file manager
 
 signals:
     // 选择框_活动主背景 clicked: the Draw page's 主背景 follows it.
@@ -31,6 +33,7 @@ private:
     void backgroundBoxClicked(bool checked);
     void showPreview(const QString& storedPath);
     void listScreens();
+    void showDataFolder();
 
     Navigation* m_navigation;
     QCheckBox* m_repeat = nullptr;     // 选择框_重复抽取
@@ -39,5 +42,6 @@ private:
     QCheckBox* m_background = nullptr; // 选择框_活动主背景
     QLineEdit* m_path = nullptr;
     TiledPicture* m_preview = nullptr;
-    QComboBox* m_screen = nullptr; // 组合框_显示屏幕
+    QComboBox* m_screen = nullptr;      // 组合框_显示屏幕
+    ClickLabel* m_dataFolder = nullptr; // 超级链接框_数据文件夹
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,8 @@ namespace {
 const QString kBank = QStringLiteral("tiku.mdb");
 const QString kBackground = QStringLiteral("main.jpg");
 const QString kSamples = QStringLiteral("示例题库");
+// Beside the executable, written by the installer.
+const QString kInstallerChoice = QStringLiteral("题库位置.txt");
 
 QString absoluteClean(const QString& dir)
 {
@@ -65,6 +68,41 @@ QString makeFolder(const QString& dir)
     return causeOf(dir, error);
 }
 
+// The installer writes UTF-16 with a byte-order mark; a copy saved by hand
+// in Notepad may be UTF-8, with or without one, or in the code page.
+QString decodeChoice(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLocal8Bit(bytes) : text;
+}
+
+// Why the choice file gives no folder; empty when it gives one.
+QString readChoice(const QString& file, QString* folder)
+{
+    // Only a regular file is opened: a pipe by that name would block the start.
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("它不是一个普通文件。");
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.error() == QFileDevice::PermissionsError ? QStringLiteral("没有读取它的权限。")
+                                                           : QStringLiteral("（%1）").arg(in.errorString());
+    // A folder's path is short; the rest of a large file is not looked at.
+    const QStringList lines = decodeChoice(in.read(64 * 1024)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString path = line.trimmed();
+        if (path.isEmpty())
+            continue;
+        if (!QDir::isAbsolutePath(path))
+            return QStringLiteral("其中的“%1”不是完整的路径。").arg(path);
+        *folder = path;
+        return QString();
+    }
+    return QStringLiteral("它是空的。");
+}
+
 // Copies what is missing only: a file the teacher already has is theirs.
 void copyMissing(const QString& from, const QString& to)
 {
@@ -91,6 +129,30 @@ QString installedMark(const QString& exeDir)
     return QDir::cleanPath(exeDir + QStringLiteral("/" TARVIN_INSTALLED_MARK));
 }
 
+QString installerChoiceFile(const QString& exeDir)
+{
+    return QDir(exeDir).filePath(kInstallerChoice);
+}
+
+void readInstallerChoice(const QString& exeDir, Facts& facts)
+{
+    const QString file = installerChoiceFile(exeDir);
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QString folder;
+    const QString cause = readChoice(file, &folder);
+    if (cause.isEmpty()) {
+        facts.installerChoice = folder;
+        return;
+    }
+    // Another folder in its place would put the bank where the teacher
+    // chose not to have it (on a drive restored at every start, say).
+    facts.installerChoiceProblem =
+        QStringLiteral("无法从“%1”读出安装时选定的题库保存位置：%2请重新运行安装程序，选好题库保存位置。")
+            .arg(native(file), cause);
+}
+
 Facts readFacts(const QString& exeDir, const QString& chosen)
 {
     Facts facts;
@@ -99,8 +161,11 @@ Facts readFacts(const QString& exeDir, const QString& chosen)
     facts.exeDirHasBank = QFileInfo(QDir(exeDir).filePath(kBank)).isFile();
     facts.exeDirWritable = QFileInfo(exeDir).isWritable();
     facts.installed = QFileInfo(installedMark(exeDir)).isFile();
+    if (chosen.isEmpty())
+        readInstallerChoice(exeDir, facts);
+    const bool installerChose = !facts.installerChoice.isEmpty() || !facts.installerChoiceProblem.isEmpty();
     // Only the installed mode needs it; asking costs a look at the environment.
-    if (chosen.isEmpty() && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable)) {
+    if (chosen.isEmpty() && !installerChose && !facts.exeDirHasBank && (facts.installed || !facts.exeDirWritable)) {
         facts.userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         // Without HOME the location is made up below the root.
         facts.homeUnknown = QDir(QDir::homePath()) == QDir::root();
@@ -115,6 +180,12 @@ Decision decide(const Facts& facts)
     if (!facts.chosen.isEmpty()) {
         d.mode = Mode::Chosen;
         d.dataDir = absoluteClean(facts.chosen);
+    } else if (!facts.installerChoice.isEmpty() || !facts.installerChoiceProblem.isEmpty()) {
+        d.mode = Mode::Installer;
+        if (facts.installerChoiceProblem.isEmpty())
+            d.dataDir = absoluteClean(facts.installerChoice);
+        else
+            d.problem = facts.installerChoiceProblem;
     } else if (facts.exeDirHasBank || (facts.exeDirWritable && !facts.installed)) {
         d.mode = Mode::Portable;
         d.dataDir = absoluteClean(facts.exeDir);
@@ -128,6 +199,11 @@ Decision decide(const Facts& facts)
 
 bool prepare(const Decision& decision, QString* error)
 {
+    if (!decision.problem.isEmpty()) {
+        if (error)
+            *error = decision.problem;
+        return false;
+    }
     const QString cause =
         decision.dataDir.isEmpty() ? QStringLiteral("没有给出文件夹。") : makeFolder(decision.dataDir);
     if (!cause.isEmpty()) {
@@ -151,6 +227,8 @@ QString describe(Mode mode)
     switch (mode) {
     case Mode::Chosen:
         return QStringLiteral("命令行指定");
+    case Mode::Installer:
+        return QStringLiteral("安装时选定的题库保存位置");
     case Mode::Portable:
         return QStringLiteral("便携方式：程序所在的文件夹");
     case Mode::User:

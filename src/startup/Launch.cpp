@@ -73,8 +73,9 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  题库文件 tiku.mdb 和添加的题目图片都放在这里，题目的相对路径也从这里算起。\n"
                           "  备份：程序关闭后，把整个文件夹复制到别处即可。\n"
                           "\n"
-                          "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；程序所在的文件夹\n"
-                          "（其中已有 tiku.mdb，或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
+                          "数据文件夹按以下顺序确定：--data-dir 指定的文件夹；安装时选定的题库保存位置\n"
+                          "（程序旁的 题库位置.txt）；程序所在的文件夹（其中已有 tiku.mdb，\n"
+                          "或者可以写入且程序不是安装在系统中的）；否则为本用户的数据文件夹。\n")
         .arg(QDir::toNativeSeparators(dataDir), how);
 }
 // The value of an option given as "--name value" (taking the next argument)
@@ -170,7 +171,9 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     QCoreApplication core(argc, argv);
     const datafolder::Decision decision =
         datafolder::decide(datafolder::readFacts(QCoreApplication::applicationDirPath(), line.dataDir));
-    console::write(console::Stream::Output, helpText(decision.dataDir, datafolder::describe(decision.mode)));
+    console::write(console::Stream::Output,
+                   helpText(decision.dataDir,
+                            decision.problem.isEmpty() ? datafolder::describe(decision.mode) : decision.problem));
     return 0;
 }
 
@@ -226,10 +229,11 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
     QString error;
     if (!datafolder::prepare(decision, &error)) {
         complain(error);
-        // A folder asked for by name is a typing mistake to report; the
-        // per-user folder failing is shown as the unusable bank it means,
-        // by the main window, with this cause.
-        if (decision.mode == datafolder::Mode::Chosen) {
+        // A folder asked for by name is a typing mistake to report, and
+        // without a folder there is nothing to open; the per-user or the
+        // installer's folder failing is shown as the unusable bank it
+        // means, by the main window, with this cause.
+        if (decision.mode == datafolder::Mode::Chosen || decision.dataDir.isEmpty()) {
             warn(QStringLiteral("数据库连接失败！\n") + error);
             return 1;
         }

@@ -57,4 +57,5 @@ report=$(wine "$APP/tarvin.exe" --data-dir "$(winepath -w "$NEW")" --import-acce
 cmp -s "$OTHER" "$SCRATCH/other-original.mdb" || fail "--import-access changed the file it read"
 [ "$(sqlite3 "$NEW/tiku.mdb" "select count(*) from tiku")" = 20 ] || fail "--import-access did not add 20: $report"
 
+home_left_alone
 echo "PASS: an Access bank converts under Wine and the originals stay byte for byte"

@@ -6,14 +6,28 @@
 need Xvfb xdotool wine wineserver winepath sqlite3 flock
 
 # A fresh Wine prefix in the scratch folder, made fit for the program; every
-# Wine process in it ends with the test.
+# Wine process in it ends with the test. Wine runs with an empty home folder
+# of the test's own, which home_left_alone finds still empty at the end:
+# whatever Wine would put into a home (menu entries, .desktop files, icons,
+# shortcuts through a Desktop linked to it) shows there, not in the user's.
 new_prefix() {
+    HOME="$SCRATCH/home"
+    mkdir "$HOME" || fail "cannot make the test's home folder"
+    export HOME
+    unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
     WINEPREFIX="$SCRATCH/prefix"
     WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml="
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
     trap 'wineserver -k 2>/dev/null; cleanup' EXIT
     "$HERE/wine-prefix.sh" "$WINEPREFIX" || fail "the Wine prefix could not be made"
+}
+
+home_left_alone() {
+    left=$(cd "$HOME" && find . -mindepth 1 | head -n 20)
+    [ -z "$left" ] || fail "Wine wrote into the home folder: $left"
+    left=$(find "$WINEPREFIX/drive_c" -type l | head -n 20)
+    [ -z "$left" ] || fail "the prefix links out of itself: $left"
 }
 
 # A Windows folder of the prefix's user, as a Unix path: APPDATA, LOCALAPPDATA...

@@ -4,8 +4,11 @@
 # with a Start-menu entry, a desktop shortcut and an uninstall entry; the
 # installed program keeps its bank in AppData; a second start hands over to
 # the first and exits; the uninstaller removes the program, its shortcuts and
-# its entry and leaves the bank. Then the same for all users (Wine's user is
-# an administrator), under Program Files.
+# its entry and leaves the bank. Installed with /DATADIR on another drive (a
+# PC whose C: is restored at every start), the program keeps its bank there,
+# an install over it keeps that choice, and the uninstaller leaves the bank.
+# Then the same for all users (Wine's user is an administrator), under
+# Program Files.
 #   installer.sh <tarvin-VERSION-setup.exe>
 set -u
 SETUP=$(realpath "$1")
@@ -41,6 +44,7 @@ DESKTOP=$(user_folder USERPROFILE)/Desktop
 [ -f "$DESKTOP/课堂抽题.lnk" ] || fail "no desktop shortcut in $DESKTOP"
 has_key HKCU || fail "no uninstall entry for the user"
 has_key HKLM && fail "a per-user install wrote the machine's uninstall entry"
+[ -e "$PROGRAMS/题库位置.txt" ] && fail "the default data folder was written down as a choice"
 
 start_program "$PROGRAMS/tarvin.exe"
 wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
@@ -64,6 +68,39 @@ has_key HKCU && fail "the uninstall entry is left"
 [ "$(sqlite3 "$BANK" "select count(*) from kemu where name = '留下'")" = 1 ] ||
     fail "the teacher's bank did not survive the uninstaller"
 
+# The bank on drive D:, chosen at install.
+mkdir "$SCRATCH/d" && ln -s "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:" || fail "cannot make drive D:"
+CHOSEN="$SCRATCH/d/课堂抽题题库"
+wine "$SETUP" /S /CURRENTUSER '/DATADIR=D:\课堂抽题题库' || fail "the installer failed with /DATADIR"
+[ -d "$CHOSEN" ] || fail "the installer did not make the chosen folder"
+CHOICE="$PROGRAMS/题库位置.txt"
+[ "$(iconv -f UTF-16 -t UTF-8 "$CHOICE" | tr -d '\r')" = 'D:\课堂抽题题库' ] ||
+    fail "the choice was not written down: $(od -c "$CHOICE" | head -n 5)"
+ROAMING_BANK=$(stat -c %Y "$BANK")
+start_program "$PROGRAMS/tarvin.exe"
+wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
+within 30 test -s "$CHOSEN/tiku.mdb" || fail "no bank in the chosen folder: $(ls -A "$CHOSEN")"
+[ -f "$CHOSEN/示例题库/示例01.jpg" ] || fail "the sample bank was not copied into the chosen folder"
+[ "$(stat -c %Y "$BANK")" = "$ROAMING_BANK" ] || fail "the bank in AppData was written to"
+close_main
+help=$(wine "$PROGRAMS/tarvin.exe" --help 2>&1 | tr -d '\r' | grep '^数据文件夹：')
+[ "$help" = '数据文件夹：D:\课堂抽题题库' ] || fail "--help names another folder: $help"
+
+# Installed again without /DATADIR (an update): the bank stays on D:.
+wine "$SETUP" /S /CURRENTUSER || fail "the installer failed over an install"
+[ "$(iconv -f UTF-16 -t UTF-8 "$CHOICE" | tr -d '\r')" = 'D:\课堂抽题题库' ] ||
+    fail "an install over another forgot the chosen folder"
+sqlite3 "$CHOSEN/tiku.mdb" "insert into kemu (name) values ('留下')" || fail "cannot write the bank on D:"
+uninstall "$PROGRAMS"
+[ -e "$PROGRAMS" ] && fail "the uninstaller left $PROGRAMS: $(ls -A "$PROGRAMS")"
+[ "$(sqlite3 "$CHOSEN/tiku.mdb" "select count(*) from kemu where name = '留下'")" = 1 ] ||
+    fail "the bank on D: did not survive the uninstaller"
+[ -f "$CHOSEN/示例题库/示例01.jpg" ] || fail "the uninstaller took pictures from the chosen folder"
+
+# A folder that is not a full path is refused before anything is installed.
+wine "$SETUP" /S /CURRENTUSER '/DATADIR=课堂抽题题库' && fail "the installer took a relative /DATADIR"
+[ -e "$PROGRAMS" ] && fail "the installer installed with a relative /DATADIR"
+
 # For all users: Wine's user is an administrator, so that is the default.
 wine "$SETUP" /S || fail "the installer failed for all users"
 MACHINE="$WINEPREFIX/drive_c/Program Files/课堂抽题"
@@ -76,4 +113,5 @@ has_key HKLM && fail "the machine's uninstall entry is left"
 [ -f "$MACHINE/tiku.mdb" ] || fail "the uninstaller removed a bank beside the program"
 [ "$(ls -A "$MACHINE")" = tiku.mdb ] || fail "the uninstaller left more than the bank: $(ls -A "$MACHINE")"
 
-echo "PASS: the installer installs per user and for all users, and its uninstaller keeps the bank"
+home_left_alone
+echo "PASS: the installer installs per user and for all users, with the bank in AppData or a folder chosen at install, and its uninstaller keeps the bank"

@@ -64,7 +64,8 @@ focus_slides() {
 make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
-openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
+# Its cache goes to the scratch folder: the test's home is Wine's, and must stay empty.
+XDG_CACHE_HOME="$SCRATCH/openbox-cache" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
 STARTED="$STARTED $!"
 within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
@@ -164,4 +165,5 @@ close_main
 check_record 2
 
 [ "$FAULTS" = 0 ] || exit 1
+home_left_alone
 echo "PASS: a slide's --draw under Wine starts or reaches the program, which draws, shows, records and gives the slides back the keyboard"

@@ -55,4 +55,5 @@ used=$(sqlite3 "$APP/tiku.mdb" "select count(*) from tiku where keyong")
 [ "$used" = 1 ] || fail "$used questions are marked used after one draw"
 close_main
 
+home_left_alone
 echo "PASS: the portable program keeps its bank beside itself and draws under Wine"

@@ -4,17 +4,35 @@
 # registers them, so that the windows platform shows Chinese text; and the
 # same font in a folder of its own, named .ttf, for Qt's offscreen platform,
 # whose own font database reads only .ttf and .otf files (QT_QPA_FONTDIR).
+# Nothing of it reaches the home folder: Wine's menu builder, which would
+# turn every shortcut into a menu entry, a .desktop file and icons there, is
+# off (so wherever Wine is started here), and the user's Desktop, Documents
+# and the like, which Wine links to $HOME, are folders of the prefix.
 # Usage: wine-prefix.sh PREFIX
 set -eu
 PREFIX=$1
-[ -f "$PREFIX/.tarvin-ready-4" ] && exit 0
+READY="$PREFIX/.tarvin-ready-5"
+[ -f "$READY" ] && exit 0
 mkdir -p "$PREFIX"
 # Several tests may start at once: one of them prepares, the others wait.
 exec 9>"$PREFIX.lock"
 flock 9
-[ -f "$PREFIX/.tarvin-ready-4" ] && exit 0
-export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$READY" ] && exit 0
+export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wineboot -i >/dev/null 2>&1
+wineserver -w
+# The user's folders that Wine linked to $HOME (Desktop, Documents, Music,
+# Pictures, Videos, Downloads, Templates) become folders of their own; Wine
+# keeps a real folder as it is, also when it updates the prefix.
+find "$PREFIX/drive_c" -type l | while IFS= read -r link; do
+    rm "$link"
+    mkdir "$link"
+done
+left=$(find "$PREFIX/drive_c" -type l)
+[ -z "$left" ] || {
+    echo "wine-prefix.sh: links out of the prefix remain: $left" >&2
+    exit 1
+}
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
 font=$(fc-match -f '%{file}' 'WenQuanYi Micro Hei:lang=zh-cn' 2>/dev/null || true)
 if [ -n "$font" ] && [ -f "$font" ]; then
@@ -33,4 +51,4 @@ if [ -n "$font" ] && [ -f "$font" ]; then
     cp "$font" "$PREFIX/qt-fonts/$(basename "${font%.*}").ttf"
 fi
 wineserver -w
-touch "$PREFIX/.tarvin-ready-4"
+touch "$READY"
