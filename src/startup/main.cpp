@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "startup/EndSignals.h"
 #include "startup/Launch.h"
 #include "startup/SingleInstance.h"
 #include "startup/Startup.h"
@@ -20,9 +21,15 @@ int main(int argc, char* argv[])
     prepareApplication(app);
 
     MainWindow window;
+    // Ended from outside (a log-out, a kill, the window destroyed) as by ×.
+    EndSignals ends(window);
+    QObject::connect(&ends, &EndSignals::endRequested, &window, &MainWindow::closeProgram, Qt::DirectConnection);
     QObject::connect(instance.get(), &SingleInstance::activationRequested, &window,
                      [&window](const QStringList& request) { launch::carryOut(launch::parse(request), window); });
     window.startUp();
+    // Asked during a box of the start, before the loop that would have ended.
+    if (ends.requested())
+        return 0;
     showCentred(window);
     if (line.draw)
         QTimer::singleShot(0, &window, [&window, line] { launch::carryOut(line, window); });
