@@ -41,7 +41,10 @@ within 60 gone "$PROGRAM_PID" || fail "the program still runs after the end of t
     fail "抽题记录.csv after the end of the session: $(cat "$CSV" 2>/dev/null || echo "no file")"
 tail -n 1 "$CSV" | grep -q ',数学,数学0[12],否,否,' || fail "the drawn question's line: $(tail -n 1 "$CSV")"
 
-# The lock of the ended process holds nothing up.
+# The lock of the ended process holds nothing up in the next session (Wine's
+# ended one is not left to run on).
+wineserver -k
+wineserver -w
 start_program "$APP/tarvin.exe"
 wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
 close_main
