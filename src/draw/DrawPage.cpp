@@ -425,6 +425,12 @@ void DrawPage::recordUnviewed()
         record(drawrecord::Marking::NotMarked, false);
 }
 
+void DrawPage::finishRecord()
+{
+    recordUnviewed();
+    m_record.flush();
+}
+
 void DrawPage::record(drawrecord::Marking marking, bool pictureShown)
 {
     m_unrecorded = false;

@@ -46,6 +46,10 @@ public:
     // 查看题目: marks the drawn question used (unless repeated drawing is on)
     // and shows it in the viewer.
     void viewDrawnQuestion();
+    // The program ends: a drawn question not viewed is set aside into the
+    // record, and the waiting lines get their try, now rather than in the
+    // destructor, which the end of a Windows session may never reach.
+    void finishRecord();
 
     const QList<PoolEntry>& pool() const { return m_pool; }
     int availableCount() const { return int(m_pool.size()); }

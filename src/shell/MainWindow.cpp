@@ -165,7 +165,7 @@ void MainWindow::buildFrame()
     close->setCursor(Qt::PointingHandCursor);
     connect(title, &ClickLabel::leftReleased, this, &MainWindow::goHome);
     connect(minimize, &ClickLabel::leftReleased, this, &QWidget::showMinimized);
-    connect(close, &ClickLabel::leftReleased, this, [] { QCoreApplication::exit(0); });
+    connect(close, &ClickLabel::leftReleased, this, &MainWindow::closeProgram);
 
     m_pages = new QStackedWidget(frame);
     m_pages->setObjectName(QStringLiteral("选择夹_主控件"));
@@ -404,6 +404,13 @@ void MainWindow::goBack()
     setCurrentPage(appState().returnPage);
     updateBackButton();
     db::closeAll();
+}
+
+void MainWindow::closeProgram()
+{
+    if (m_draw)
+        m_draw->finishRecord();
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::goHome()

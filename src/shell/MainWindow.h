@@ -40,6 +40,9 @@ public:
     void reloadSubjectLists() override;
     void goBack();
     void goHome();
+    // The close mark (×), and the end asked for from outside: the record is
+    // written, then every event loop ends and the program with them.
+    void closeProgram();
     // A second start of the program asks for this one: restored if minimized,
     // raised, with an open question or preview kept on top of it.
     void bringToFront();

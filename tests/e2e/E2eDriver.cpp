@@ -11,7 +11,10 @@
 #include <QScreen>
 #include <QThread>
 
+#include <cstdlib>
+#include <signal.h>
 #include <sqlite3.h>
+#include <xcb/xcb.h>
 
 namespace {
 void copyTree(const QString& from, const QString& to)
@@ -167,6 +170,28 @@ QImage E2eApp::grab(const QRect& rect) const
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+void E2eApp::sendSignal(int number) const
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), number);
+}
+
+bool E2eApp::destroyWindow(const QString& window)
+{
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (ok && !xcb_connection_has_error(connection)) {
+        xcb_generic_error_t* error = xcb_request_check(connection, xcb_destroy_window_checked(connection, id));
+        ok = !error;
+        std::free(error);
+    } else {
+        ok = false;
+    }
+    xcb_disconnect(connection);
+    return ok;
 }
 
 bool E2eApp::waitForExit(int timeoutMs)

@@ -40,6 +40,11 @@ public:
     void typeText(const QString& text) const;
     QImage grab(const QRect& rect) const; // part of the screen, in screen coordinates
 
+    // Sends the running program a signal, as a log-out or kill does.
+    void sendSignal(int number) const;
+    // Destroys an X window as another client can, behind its program's back.
+    static bool destroyWindow(const QString& window);
+
     // Ends when the process exits; false on timeout.
     bool waitForExit(int timeoutMs = 15000);
     int exitCode() const { return m_process.exitCode(); }

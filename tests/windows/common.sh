@@ -102,10 +102,7 @@ press() {
 
 # The main window's × (the program's own title bar): the window goes, then
 # the process ends. A click that comes while Wine is still mapping the
-# window is lost: it is given again. Now and then (about one run in four
-# after the viewer was open) Wine leaves the process hanging in its exit
-# with its window gone and every thread of the program ended; the test says
-# so and stops Wine, so that the next start is not handed over to it.
+# window is lost: it is given again.
 close_main() {
     tries=0
     while [ -n "$(window_titled vurozo)" ]; do
@@ -114,8 +111,5 @@ close_main() {
         within 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^vurozo\$" 2>/dev/null)" ]'
         tries=$((tries + 1))
     done
-    within 30 gone "$PROGRAM_PID" && return 0
-    echo "NOTE: the window closed but the process is still ending under Wine after 30 s; stopping Wine" >&2
-    wineserver -k
-    within 20 gone "$PROGRAM_PID" || fail "the program did not end: $(cat "$SCRATCH/run.log")"
+    within 30 gone "$PROGRAM_PID" || fail "the window closed but the process did not end: $(cat "$SCRATCH/run.log")"
 }
