@@ -434,9 +434,9 @@ void TestLaunch::installerChoice_data()
     QTest::newRow("blank lines") << QByteArray("\xFF\xFE\r\0\n\0 \0", 8) << "file" << none << "它是空的。";
     QTest::newRow("relative") << QByteArray("课堂抽题题库\r\n") << "file" << none
                               << "其中的“课堂抽题题库”不是完整的路径。";
-    QTest::newRow("a folder by that name") << QByteArray() << "folder" << none << "它不是一个普通文件。";
+    QTest::newRow("a folder by that name") << QByteArray() << "folder" << none << "不是普通文件。";
 #if defined(Q_OS_UNIX)
-    QTest::newRow("a pipe by that name") << QByteArray() << "pipe" << none << "它不是一个普通文件。";
+    QTest::newRow("a pipe by that name") << QByteArray() << "pipe" << none << "不是普通文件。";
 #endif
 }
 

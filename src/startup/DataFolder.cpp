@@ -1,5 +1,8 @@
 #include "startup/DataFolder.h"
 
+#include "db/FileReplace.h"
+#include "db/SystemFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,12 +86,10 @@ QString decodeChoice(const QByteArray& bytes)
 QString readChoice(const QString& file, QString* folder)
 {
     // Only a regular file is opened: a pipe by that name would block the start.
-    if (!QFileInfo(file).isFile())
-        return QStringLiteral("它不是一个普通文件。");
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.error() == QFileDevice::PermissionsError ? QStringLiteral("没有读取它的权限。")
-                                                           : QStringLiteral("（%1）").arg(in.errorString());
+    QFile in;
+    sysfiles::Cause cause = sysfiles::Cause::None;
+    if (sysfiles::openRegularFile(file, in, sysfiles::Mode::Read, &cause) != sysfiles::Opened::File)
+        return sysfiles::causeText(cause) + QStringLiteral("。");
     // A folder's path is short; the rest of a large file is not looked at.
     const QStringList lines = decodeChoice(in.read(64 * 1024)).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
@@ -113,8 +114,8 @@ void copyMissing(const QString& from, const QString& to)
         const QDir dir(from);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             copyMissing(dir.filePath(name), QDir(to).filePath(name));
-    } else if (source.isFile() && !QFileInfo::exists(to)) {
-        QFile::copy(from, to);
+    } else if (source.isFile() && !QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
+        files::copyRegularFile(from, to);
     }
 }
 } // namespace
