@@ -380,32 +380,19 @@ HostilePicture::HostilePicture(const QString& kind, const QString& dir)
         }
     } else if (kind == QLatin1String("directory")) {
         QDir().mkpath(m_path);
-    } else if (makeSpecialFile(kind, &m_path) && kind == QLatin1String("pipe")) {
-        m_watch = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            while (!m_done.wait_for(lock, kPipePatience, [this] { return m_finished; }))
-                m_stuck = pipeHadReader(m_path) || m_stuck;
-        });
+    } else if (kind == QLatin1String("pipe")) {
+        m_pipe = std::make_unique<PipeInPlace>(m_path);
+    } else {
+        makeSpecialFile(kind, &m_path);
     }
 }
 
 bool HostilePicture::readerWasStuck()
 {
-    if (m_watch.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_watch.join();
-    }
-    return m_stuck;
+    return m_pipe && m_pipe->wasWaitedOn();
 }
 
-HostilePicture::~HostilePicture()
-{
-    readerWasStuck();
-}
+HostilePicture::~HostilePicture() = default;
 
 PipeInPlace::PipeInPlace(const QString& path) : m_path(path)
 {

@@ -158,6 +158,9 @@ QByteArray rleBmp(const QSize& claimed, int bits, const QByteArray& runs);
 // regular file at all. A test's _data function adds them as rows of the
 // column "kind"; the test makes the file of its row in a directory.
 void addHostilePictureRows();
+
+class PipeInPlace; // below
+
 class HostilePicture {
 public:
     HostilePicture(const QString& kind, const QString& dir);
@@ -173,11 +176,7 @@ public:
 
 private:
     QString m_path;
-    std::thread m_watch;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_stuck = false;
+    std::unique_ptr<PipeInPlace> m_pipe; // the named pipe, watched
 };
 
 // The rise of this process's peak resident memory since construction. The
