@@ -113,3 +113,17 @@ close_main() {
     done
     within 30 gone "$PROGRAM_PID" || fail "the window closed but the process did not end: $(cat "$SCRATCH/run.log")"
 }
+
+# The portable zip ($1, version $2) unpacked onto a "USB stick" in the
+# scratch folder, and a first start that makes its bank beside the program:
+# APP is the program's folder, CSV its record.
+portable_with_bank() {
+    mkdir -p "$SCRATCH/U盘"
+    (cd "$SCRATCH/U盘" && cmake -E tar xf "$1") || fail "cannot unpack $1"
+    APP="$SCRATCH/U盘/tarvin-$2"
+    CSV="$APP/抽题记录.csv"
+    start_program "$APP/tarvin.exe"
+    wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
+    within 30 test -s "$APP/tiku.mdb" || fail "no tiku.mdb beside the program"
+    close_main
+}

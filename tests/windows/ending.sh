@@ -14,15 +14,7 @@ make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
 
-mkdir -p "$SCRATCH/U盘"
-(cd "$SCRATCH/U盘" && cmake -E tar xf "$ZIP") || fail "cannot unpack $ZIP"
-APP="$SCRATCH/U盘/tarvin-$VERSION"
-CSV="$APP/抽题记录.csv"
-
-start_program "$APP/tarvin.exe"
-wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
-within 30 test -s "$APP/tiku.mdb" || fail "no tiku.mdb beside the program"
-close_main
+portable_with_bank "$ZIP" "$VERSION"
 sqlite3 "$APP/tiku.mdb" "insert into kemu (name) values ('数学');
     insert into tiku (kemu, tihao, tihaoid, lujing) values
         ('数学', '数学01', '01', '示例题库\\示例01.jpg'),

@@ -70,16 +70,8 @@ STARTED="$STARTED $!"
 within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
 
-mkdir -p "$SCRATCH/U盘"
-(cd "$SCRATCH/U盘" && cmake -E tar xf "$ZIP") || fail "cannot unpack $ZIP"
-APP="$SCRATCH/U盘/tarvin-$VERSION"
-CSV="$APP/抽题记录.csv"
-
 # A first run makes the bank; two subjects then get the zip's sample pictures.
-start_program "$APP/tarvin.exe"
-wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
-within 30 test -s "$APP/tiku.mdb" || fail "no tiku.mdb beside the program"
-close_main
+portable_with_bank "$ZIP" "$VERSION"
 sqlite3 "$APP/tiku.mdb" "insert into kemu (name) values ('语文'), ('数学');
     insert into tiku (kemu, tihao, tihaoid, lujing) values
         ('语文', '语文01', '01', '示例题库\\示例01.jpg'),
