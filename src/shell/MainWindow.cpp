@@ -399,6 +399,10 @@ void MainWindow::drawFromOutside(const QString& subject)
     drawPage()->drawFromOutside(subject);
 }
 
+void MainWindow::showFloatingButton()
+{
+}
+
 void MainWindow::goBack()
 {
     setCurrentPage(appState().returnPage);

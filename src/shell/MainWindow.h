@@ -50,6 +50,9 @@ public:
     // front and on to the Draw page's draw, unless a box, the viewer or a
     // draw is under way, which keep the window as it is.
     void drawFromOutside(const QString& subject);
+    // tarvin --float or tarvin://float, here or handed over: the floating
+    // draw button is shown (the main window is left as it is).
+    void showFloatingButton();
 
     // Only the Home page is built before the first frame; the other pages are
     // built on first use or right after the first frame, whichever is first.
