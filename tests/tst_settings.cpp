@@ -232,9 +232,9 @@ void TestSettings::screenChoiceNotKept_data()
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QString>("screenLine");
     QTest::newRow("bank written") << QString() << QStringLiteral("修改配置执行情况：真")
-                                  << QStringLiteral("但显示屏幕的选择没能保存：");
+                                  << QStringLiteral("但显示屏幕和悬浮按钮的选择没能保存：");
     QTest::newRow("bank not written") << QStringLiteral("delete from config") << QStringLiteral("修改配置执行情况：假")
-                                      << QStringLiteral("显示屏幕的选择也没能保存：");
+                                      << QStringLiteral("显示屏幕和悬浮按钮的选择也没能保存：");
 }
 
 void TestSettings::screenChoiceNotKept()

@@ -15,6 +15,7 @@
 namespace screens {
 namespace {
 const QString kChoiceKey = QStringLiteral("display/screen");
+const QString kFloatingKey = QStringLiteral("floating/shown");
 
 QPointer<QWidget>& mainWindow()
 {
@@ -82,13 +83,10 @@ void setSettingsFolder(const QString& folder)
     settingsFolderInstead() = folder;
 }
 
-QString chosenScreen()
-{
-    const QString file = settingsFile();
-    return settingsFileUsable(file) ? userSettings(file).value(kChoiceKey).toString() : QString();
-}
-
-bool setChosenScreen(const QString& name, QString* problem)
+namespace {
+// Writes one value (removes it when value is null); false when the file
+// could not be written, with the file and the cause in *problem.
+bool writeSetting(const QString& key, const QVariant& value, QString* problem)
 {
     const QString file = settingsFile();
     if (!settingsFileUsable(file)) {
@@ -98,10 +96,10 @@ bool setChosenScreen(const QString& name, QString* problem)
         return false;
     }
     QSettings settings = userSettings(file);
-    if (name.isEmpty())
-        settings.remove(kChoiceKey);
+    if (value.isNull())
+        settings.remove(key);
     else
-        settings.setValue(kChoiceKey, name);
+        settings.setValue(key, value);
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status != QSettings::NoError && problem) {
@@ -110,6 +108,33 @@ bool setChosenScreen(const QString& name, QString* problem)
                                                     : QStringLiteral("无法写入文件“%1”").arg(shown);
     }
     return status == QSettings::NoError;
+}
+
+QVariant readSetting(const QString& key)
+{
+    const QString file = settingsFile();
+    return settingsFileUsable(file) ? userSettings(file).value(key) : QVariant();
+}
+} // namespace
+
+QString chosenScreen()
+{
+    return readSetting(kChoiceKey).toString();
+}
+
+bool setChosenScreen(const QString& name, QString* problem)
+{
+    return writeSetting(kChoiceKey, name.isEmpty() ? QVariant() : QVariant(name), problem);
+}
+
+bool floatingButtonShown()
+{
+    return readSetting(kFloatingKey).toBool();
+}
+
+bool setFloatingButtonShown(bool shown, QString* problem)
+{
+    return writeSetting(kFloatingKey, shown, problem);
 }
 
 void setMainWindow(QWidget* window)

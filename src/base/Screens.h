@@ -37,6 +37,11 @@ QString chosenScreen();
 // could not be written, with the file and the cause in *problem.
 bool setChosenScreen(const QString& name, QString* problem = nullptr);
 
+// Whether the floating draw button shows whenever the program runs; off
+// until chosen. Kept beside the screen choice, as it belongs to this machine.
+bool floatingButtonShown();
+bool setFloatingButtonShown(bool shown, QString* problem = nullptr);
+
 // The window whose screen the automatic rule takes.
 void setMainWindow(QWidget* window);
 

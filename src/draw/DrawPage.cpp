@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -266,10 +267,41 @@ void DrawPage::restoreDraw()
 
 void DrawPage::startDraw()
 {
-    runDraw(false);
+    runDraw(Origin::Page);
 }
 
-void DrawPage::drawFromOutside(const QString& subject)
+DrawPage::OutsideSubject DrawPage::outsideSubject(const QString& requested) const
+{
+    OutsideSubject found;
+    const std::vector<subjects::Subject> all = subjects::readSubjects();
+    if (all.empty())
+        return found;
+    QString name = requested;
+    if (name.isEmpty()) {
+        name = m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
+        // A subject shown last and deleted since: the first, as entering shows.
+        if (std::none_of(all.begin(), all.end(), [&name](const auto& s) { return s.name == name; }))
+            name = all.front().name;
+    }
+    found.name = name;
+    found.known = std::any_of(all.begin(), all.end(), [&name](const auto& s) { return s.name == name; });
+    if (found.known) {
+        const PoolQuery pool = pool::query(name);
+        found.total = pool.total;
+        found.left = int(pool.entries.size());
+    }
+    return found;
+}
+
+QList<std::pair<QString, int>> DrawPage::subjectsLeft() const
+{
+    QList<std::pair<QString, int>> left;
+    for (const subjects::Subject& subject : subjects::readSubjects())
+        left.append({subject.name, int(pool::query(subject.name).entries.size())});
+    return left;
+}
+
+bool DrawPage::showOutsideSubject(const QString& subject)
 {
     const QString shownLast = m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
     enter();
@@ -286,15 +318,39 @@ void DrawPage::drawFromOutside(const QString& subject)
         // The page keeps the subject it showed, for the next link without one.
         if (!shownLast.isEmpty())
             show(shownLast);
+        return false;
+    }
+    show(subject.isEmpty() ? shownLast : subject);
+    return true;
+}
+
+void DrawPage::drawFromOutside(const QString& subject)
+{
+    if (!showOutsideSubject(subject)) {
         dialogs::message(QStringLiteral("没有科目“%1”，没有抽题。\n请检查链接中的科目名称。").arg(subject),
                          QStringLiteral("提醒"), dialogs::StyleWarning);
         return;
     }
-    show(subject.isEmpty() ? shownLast : subject);
-    runDraw(true);
+    runDraw(Origin::Outside);
 }
 
-void DrawPage::runDraw(bool fromOutside)
+void DrawPage::drawFromFloating(const QString& subject)
+{
+    if (m_drawing)
+        return;
+    // A number waiting for View is set aside, as 复原 would.
+    if (m_view->isEnabled())
+        restoreDraw();
+    if (showOutsideSubject(subject))
+        runDraw(Origin::Floating);
+}
+
+bool DrawPage::hasDrawnQuestion() const
+{
+    return !m_drawing && m_view->isEnabled();
+}
+
+void DrawPage::runDraw(Origin origin)
 {
     // One draw at a time, and never from an empty pool.
     if (m_drawing || m_pool.isEmpty())
@@ -302,7 +358,7 @@ void DrawPage::runDraw(bool fromOutside)
     recordUnviewed();
     // The page as designed while the numbers roll.
     dismissRecordNotice();
-    m_fromOutside = fromOutside;
+    m_origin = origin;
     m_drawing = true;
     m_rebuiltDuringDraw = false;
     QPointer<DrawPage> alive(this);
@@ -334,6 +390,7 @@ void DrawPage::runDraw(bool fromOutside)
             break;
         const int r = random.randomBetween(1, availableCount());
         m_number->setText(pool::numberText(m_pool.at(r - 1).number, width) + suffix);
+        emit numberShown(subject, m_number->text());
         if (m_stopFlag)
             break;
         pauseProcessingEvents(2 * i);
@@ -342,6 +399,7 @@ void DrawPage::runDraw(bool fromOutside)
     }
 
     m_number->setText(drawnNumber + suffix);
+    emit numberShown(subject, m_number->text());
     m_drawnLabel = subject + drawnNumber;
     m_drawnEntry = drawn;
     const int pulse[] = {86, 72, 86, 72, 86};
@@ -365,6 +423,7 @@ void DrawPage::runDraw(bool fromOutside)
     m_drawing = false;
     if (m_rebuiltDuringDraw)
         m_start->setEnabled(m_startAfterDraw);
+    emit drawEnded(m_view->isEnabled());
     tellRecordProblem();
 }
 
@@ -398,7 +457,7 @@ void DrawPage::viewDrawnQuestion()
            : unmarked || m_drawnEntry.id < 0 ? drawrecord::Marking::NotMarked
                                              : drawrecord::Marking::Marked,
            !box->image().isNull() && box->notice().isEmpty());
-    const bool fromOutside = std::exchange(m_fromOutside, false);
+    const bool fromOutside = std::exchange(m_origin, Origin::Page) == Origin::Outside;
     connect(&viewer, &ViewerWindow::willBeDestroyed, this, [this] {
         buildPool();
         restoreDraw();

@@ -41,6 +41,24 @@ public:
     // slide show has the keyboard again. An unknown subject is told and
     // nothing is drawn.
     void drawFromOutside(const QString& subject);
+    // What a draw asked for from outside the page would take, without
+    // drawing: the subject named, else the one shown last, else the first.
+    struct OutsideSubject {
+        QString name;       // empty: the bank has no subject at all
+        bool known = false; // the bank has a subject of that name
+        int total = 0;      // its questions; -1 when they could not be read
+        int left = 0;       // those still in the pool
+    };
+    OutsideSubject outsideSubject(const QString& requested) const;
+    // Every subject with the questions still in its pool, in the list's order.
+    QList<std::pair<QString, int>> subjectsLeft() const;
+    // The floating button's draw: as from outside, but the window stays as
+    // it is (out of sight, usually) and the numbers go to numberShown.
+    void drawFromFloating(const QString& subject);
+    // 开始抽题 when enabled, else 查看题目; nothing while a draw runs.
+    void takeNextStep();
+    // A drawn number waits for 查看题目.
+    bool hasDrawnQuestion() const;
     // 抽题记录: opens the record of draws in the system's program for it.
     void openRecord();
     // 查看题目: marks the drawn question used (unless repeated drawing is on)
@@ -61,13 +79,24 @@ public:
     // viewer; empty when nothing is waiting for View.
     QString prefetchedPath() const { return m_prefetch.path(); }
 
+signals:
+    // Each number the draw shows, the last one as drawn; then drawEnded,
+    // viewable false when the draw was stopped (复原, a subject change).
+    void numberShown(const QString& subject, const QString& numberText);
+    void drawEnded(bool viewable);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // 开始抽题 when enabled, else 查看题目; nothing while a draw runs.
-    void takeNextStep();
-    void runDraw(bool fromOutside);
+    // Where a draw was asked for: the page, a slide's link (the window gives
+    // way after its question) or the floating button (the window stays out
+    // of sight).
+    enum class Origin { Page, Outside, Floating };
+    void runDraw(Origin origin);
+    // Enters the page on the subject a draw from outside takes; false (and
+    // the page on the subject it showed) when there is no such subject.
+    bool showOutsideSubject(const QString& subject);
     // The drawn question was set aside without being viewed: its line goes
     // into the record now.
     void recordUnviewed();
@@ -105,7 +134,7 @@ private:
     QString m_drawnSubject;
     // A finished draw not yet viewed, whose line is still to be written.
     bool m_unrecorded = false;
-    bool m_fromOutside = false;
+    Origin m_origin = Origin::Page;
     // The subject the page showed last, for a draw from outside naming none.
     QString m_lastShown;
     drawrecord::Recorder m_record;

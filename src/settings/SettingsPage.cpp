@@ -69,6 +69,11 @@ SettingsPage::SettingsPage(Navigation& navigation, QWidget* parent) : QWidget(pa
     m_screen->setObjectName(QStringLiteral("组合框_显示屏幕"));
     m_screen->setGeometry(575, 240, 248, 28);
 
+    // The floating draw button, this machine's choice as the screen is: under
+    // it, in line with 保存配置, where the page was empty.
+    m_floating = checkBox(this, "选择框_悬浮按钮", QStringLiteral("显示悬浮按钮"), QRect(490, 300, 333, 24));
+    m_floating->setToolTip(QStringLiteral("在所有窗口上方显示一个小圆按钮，放映幻灯片时单击它即可抽题。"));
+
     auto* saveButton = new QPushButton(QStringLiteral("保存配置"), this);
     saveButton->setObjectName(QStringLiteral("超级按钮_保存系统配置"));
     saveButton->setGeometry(64, 296, 100, 32);
@@ -112,6 +117,7 @@ void SettingsPage::enter()
     m_path->setText(config.imageaddr);
     showPreview(config.imageaddr);
     listScreens();
+    m_floating->setChecked(screens::floatingButtonShown());
     showDataFolder();
 }
 
@@ -181,7 +187,8 @@ void SettingsPage::save()
     // The screen choice lives in the user's settings, not in the bank: its
     // failure is told apart from the bank's.
     QString screenProblem;
-    const bool screenKept = screens::setChosenScreen(m_screen->currentData().toString(), &screenProblem);
+    const bool screenKept = screens::setChosenScreen(m_screen->currentData().toString(), &screenProblem) &&
+                            screens::setFloatingButtonShown(m_floating->isChecked(), &screenProblem);
     db::openSession();
     db::DbConnection& connection = db::connection();
     // Done means the row was written (without a row of ID 1 nothing was).
@@ -193,9 +200,11 @@ void SettingsPage::save()
     QString report = QStringLiteral("修改配置执行情况：") + text::truthText(done);
     if (!screenKept)
         report +=
-            (done ? QStringLiteral("\n但显示屏幕的选择没能保存：") : QStringLiteral("\n显示屏幕的选择也没能保存：")) +
+            (done ? QStringLiteral("\n但显示屏幕和悬浮按钮的选择没能保存：")
+                  : QStringLiteral("\n显示屏幕和悬浮按钮的选择也没能保存：")) +
             screenProblem;
     dialogs::message(report, QStringLiteral("提醒"), dialogs::StyleInfo);
     db::closeAll();
     m_navigation->loadConfig();
+    emit floatingButtonSaved(m_floating->isChecked());
 }

@@ -28,6 +28,8 @@ public:
 signals:
     // 选择框_活动主背景 clicked: the Draw page's 主背景 follows it.
     void backgroundUseClicked(bool checked);
+    // Saved with 选择框_悬浮按钮 checked or not: the floating button follows.
+    void floatingButtonSaved(bool shown);
 
 private:
     void backgroundBoxClicked(bool checked);
@@ -43,5 +45,6 @@ private:
     QLineEdit* m_path = nullptr;
     TiledPicture* m_preview = nullptr;
     QComboBox* m_screen = nullptr;      // 组合框_显示屏幕
+    QCheckBox* m_floating = nullptr;    // 选择框_悬浮按钮
     ClickLabel* m_dataFolder = nullptr; // 超级链接框_数据文件夹
 };

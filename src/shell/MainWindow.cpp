@@ -14,6 +14,7 @@
 #include "draw/DrawPage.h"
 #include "seams/Dialogs.h"
 #include "settings/SettingsPage.h"
+#include "shell/FloatingDraw.h"
 #include "shell/HomePage.h"
 #include "shell/MarkLabel.h"
 #include "subjects/SubjectLists.h"
@@ -32,6 +33,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -121,6 +123,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     qApp->installEventFilter(this);
     db::setHeldHandler(&reportDatabaseHeld);
     screens::setMainWindow(this);
+    m_floating = new FloatingDraw([this] { return drawPage(); }, this);
+    connect(m_floating, &FloatingDraw::mainWindowWanted, this, &MainWindow::bringToFront);
+    // The program never runs out of sight: without the button, the window.
+    connect(m_floating, &FloatingDraw::hidden, this, [this] {
+        // Hidden from its menu is the check box of 系统设置 cleared.
+        screens::setFloatingButtonShown(false);
+        if (!isVisible() || isMinimized())
+            bringToFront();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -248,6 +259,12 @@ void MainWindow::ensurePages()
     connect(m_bank, &BankPage::editAsked, m_edit, [this] { m_edit->startEdit(m_bank->currentQuestion()); });
     connect(m_bank, &BankPage::batchAsked, m_edit, &EditPage::enterBatch);
     connect(m_settings, &SettingsPage::backgroundUseClicked, m_draw->backgroundButton(), &QWidget::setEnabled);
+    connect(m_settings, &SettingsPage::floatingButtonSaved, m_floating, [this](bool shown) {
+        if (shown)
+            m_floating->show();
+        else
+            m_floating->hide();
+    });
     auto* components = new QWidget(m_pages); // holds no visible controls; never shown
     const QList<QWidget*> pages{m_bank, m_draw, m_edit, m_settings, components};
     const QStringList captions{QStringLiteral("题库管理"), QStringLiteral("抽题管理"), QStringLiteral("题目添加"),
@@ -376,6 +393,10 @@ void MainWindow::reloadSubjectLists()
 
 void MainWindow::bringToFront()
 {
+    // First shown here after a start with only the floating button.
+    if (!m_everShown)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screens::centredIn(size(), screen->availableGeometry()));
     const auto restore = [](QWidget* w) {
         if (w->isMinimized())
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
@@ -390,6 +411,15 @@ void MainWindow::bringToFront()
 
 void MainWindow::drawFromOutside(const QString& subject)
 {
+    if (!QApplication::activeModalWidget() && !drawPage()->isDrawing()) {
+        // Nothing to draw: told in a notice that goes by itself, the slide
+        // show keeping the clicker, instead of a window stuck in front.
+        const DrawPage::OutsideSubject found = drawPage()->outsideSubject(subject);
+        if ((found.known || found.name.isEmpty()) && found.left == 0) {
+            m_floating->tellNothingLeft(found);
+            return;
+        }
+    }
     bringToFront();
     if (QApplication::activeModalWidget() || drawPage()->isDrawing())
         return;
@@ -401,6 +431,7 @@ void MainWindow::drawFromOutside(const QString& subject)
 
 void MainWindow::showFloatingButton()
 {
+    m_floating->show();
 }
 
 void MainWindow::goBack()
@@ -449,6 +480,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    m_everShown = true;
+    QWidget::showEvent(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -21,6 +21,7 @@ class BankPage;
 class DrawPage;
 class EditPage;
 class SettingsPage;
+class FloatingDraw;
 
 class MainWindow : public QWidget, public Navigation {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     // tarvin --float or tarvin://float, here or handed over: the floating
     // draw button is shown (the main window is left as it is).
     void showFloatingButton();
+    FloatingDraw* floatingDraw() const { return m_floating; }
 
     // Only the Home page is built before the first frame; the other pages are
     // built on first use or right after the first frame, whichever is first.
@@ -69,6 +71,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildFrame();
@@ -86,5 +89,7 @@ private:
     QLabel* m_dateLabel = nullptr;
     bool m_pagesBuilt = false;
     bool m_configLoaded = false; // loadConfig reached the background controls
+    bool m_everShown = false;    // a start with only the floating button keeps it hidden
+    FloatingDraw* m_floating = nullptr;
     WindowDrag m_drag{this};
 };

@@ -11,11 +11,6 @@
 namespace subjects {
 
 namespace {
-struct Subject {
-    int id = 0;
-    QString name;
-};
-
 void addTo(QComboBox* combo, const Subject& subject)
 {
     combo->addItem(subject.name, subject.id);
@@ -23,14 +18,11 @@ void addTo(QComboBox* combo, const Subject& subject)
 }
 } // namespace
 
-void reloadSubjectLists(const SubjectLists& lists, int currentPage)
+std::vector<Subject> readSubjects()
 {
     db::openSession();
     db::DbRecordset& rs = db::recordset();
     rs.open(QStringLiteral("kemu"), db::DbRecordset::Table);
-
-    // Read everything before a list changes: a combo box's change may start a
-    // handler that uses the shared recordset itself.
     std::vector<Subject> subjects;
     if (rs.recordCount() != 0) {
         rs.moveFirst();
@@ -43,7 +35,14 @@ void reloadSubjectLists(const SubjectLists& lists, int currentPage)
         }
         db::closeAll();
     }
+    return subjects;
+}
 
+void reloadSubjectLists(const SubjectLists& lists, int currentPage)
+{
+    // Read everything before a list changes: a combo box's change may start a
+    // handler that uses the shared recordset itself.
+    const std::vector<Subject> subjects = readSubjects();
     lists.editList->clear();
     lists.editCombo->clear();
     lists.batchCombo->clear();
