@@ -1,3 +1,4 @@
+#include "base/Screens.h"
 #include "db/Database.h"
 #include "shell/MainWindow.h"
 #include "startup/EndSignals.h"
@@ -37,7 +38,12 @@ int runWindowed(int argc, char* argv[])
     // Asked during a box of the start, before the loop that would have ended.
     if (ends.requested())
         return 0;
-    showCentred(window);
+    // Started for the floating button alone (at log-on, or from a slide's
+    // link), the main window stays out of sight until asked for.
+    if (!line.floatButton)
+        showCentred(window);
+    if (line.floatButton || screens::floatingButtonShown())
+        window.showFloatingButton();
     if (line.draw)
         QTimer::singleShot(0, &window, [&window, line] { launch::carryOut(line, window); });
     return app.exec();
