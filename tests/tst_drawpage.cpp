@@ -13,6 +13,9 @@
 #include "pictures/PictureBox.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"
+#include "floating/DrawCard.h"
+#include "floating/FloatingButton.h"
+#include "shell/FloatingDraw.h"
 #include "shell/HomePage.h"
 #include "shell/MainWindow.h"
 
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -84,6 +88,12 @@ struct DrawFixture {
     }
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Runs body once the modal viewer is up (inside its exec).
 void whenViewerOpens(QObject* context, std::function<void(ViewerWindow*)> body)
 {
@@ -126,6 +136,10 @@ private slots:
     void drawFromOutside_data();
     void drawFromOutside();
     void outsideDrawGivesWayOnceItsQuestionCloses();
+    void nothingLeftIsANoticeNotAWindow_data();
+    void nothingLeftIsANoticeNotAWindow();
+    void floatingButtonDrawsWithoutTheWindow();
+    void floatingMenuListsWhatIsLeft();
     void recordOfEachDraw_data();
     void recordOfEachDraw();
     void recordThatCannotBeWrittenIsToldAfter_data();
@@ -870,6 +884,163 @@ void TestDrawPage::outsideDrawGivesWayOnceItsQuestionCloses()
     QTest::qWait(500); // longer than an outside draw's window waits before it gives way
     QVERIFY(!f.window->isMinimized());
     QCOMPARE(f.usedRows().size(), 2);
+}
+
+void TestDrawPage::nothingLeftIsANoticeNotAWindow_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("used"); // of the 3 questions of 数学
+    QTest::addColumn<QString>("notice");
+    // clang-format off
+    QTest::newRow("used up, named")        << "数学" << 3 << "“数学”的题目已经抽完了。";
+    QTest::newRow("used up, shown last")   << ""     << 3 << "“数学”的题目已经抽完了。";
+    QTest::newRow("without questions")     << "物理" << 0 << "“物理”暂无可用题目。";
+    QTest::newRow("one left draws")        << "数学" << 2 << "";
+    // clang-format on
+}
+
+void TestDrawPage::nothingLeftIsANoticeNotAWindow()
+{
+    // A slide's link or --draw whose subject has nothing left: a notice that
+    // goes by itself, the window left out of sight and the slide show with
+    // the clicker, nothing drawn and nothing recorded.
+    QFETCH(QString, asked);
+    QFETCH(int, used);
+    QFETCH(QString, notice);
+    DrawFixture f;
+    f.addSubject(QStringLiteral("数学"));
+    f.addSubject(QStringLiteral("物理"));
+    f.addQuestions(QStringLiteral("数学"), 3, used);
+    drawrecord::Entry earlier;
+    earlier.subject = QStringLiteral("数学");
+    QVERIFY(drawrecord::append(drawrecord::path(), drawrecord::line(earlier)));
+    const QByteArray recordBefore = fileBytes(drawrecord::path());
+    DrawCard::setNoticeMs(300);
+    dialogs::clearShownMessages();
+
+    f.window->drawFromOutside(asked);
+
+    DrawCard* card = f.window->floatingDraw()->card();
+    if (notice.isEmpty()) {
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.page()->drawnLabel().startsWith(QStringLiteral("数学")));
+        return;
+    }
+    QVERIFY(dialogs::shownMessages().isEmpty());
+    QVERIFY2(!f.window->isVisible(), "the window came up with nothing to draw");
+    QVERIFY(card && card->isVisible());
+    const QList<QLabel*> labels = card->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == notice; }));
+    QTRY_VERIFY(!card->isVisible());
+    QVERIFY(!f.page()->isDrawing());
+    QCOMPARE(f.usedRows().size(), used);
+    f.page()->finishRecord();
+    QCOMPARE(fileBytes(drawrecord::path()), recordBefore);
+}
+
+void TestDrawPage::floatingButtonDrawsWithoutTheWindow()
+{
+    // A tap on the floating button: the card rolls the numbers while the
+    // main window stays out of sight; PageDown opens the question, which is
+    // marked and recorded as on the page; the next tap draws again.
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addQuestions(QStringLiteral("语文"), 3);
+    f.window->showFloatingButton();
+    FloatingButton* button = f.window->floatingDraw()->button();
+    QVERIFY(button && button->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(button));
+    QSignalSpy frames(f.page(), &DrawPage::numberShown);
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    DrawCard* card = f.window->floatingDraw()->card();
+    QTRY_VERIFY(card->isSettled());
+    QVERIFY2(!f.window->isVisible(), "the main window came up for the floating button's draw");
+    QVERIFY(frames.size() > 1);
+    QCOMPARE(frames.last().at(0).toString(), QStringLiteral("语文"));
+    QVERIFY(f.page()->drawnLabel().startsWith(QStringLiteral("语文")));
+    QVERIFY(button->isBusy());
+
+    bool viewed = false;
+    whenViewerOpens(this, [&](ViewerWindow* viewer) {
+        viewed = true;
+        QTest::keyClick(viewer, Qt::Key_PageUp);
+    });
+    QTest::keyClick(card, Qt::Key_PageDown);
+    QTRY_VERIFY(viewed);
+    QTRY_VERIFY(!button->isBusy());
+    QVERIFY(!card->isVisible());
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(f.usedRows().size(), 1);
+    f.page()->finishRecord();
+    QCOMPARE(drawrecord::lastSubject(drawrecord::path()), QStringLiteral("语文"));
+
+    // Three questions, one viewed: two taps more empty the pool, the next
+    // is told that nothing is left.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_VERIFY(card->isSettled());
+        whenViewerOpens(this, [](ViewerWindow* viewer) { QTest::keyClick(viewer, Qt::Key_Escape); });
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QTRY_VERIFY(!button->isBusy());
+    }
+    QCOMPARE(f.usedRows().size(), 3);
+    DrawCard::setNoticeMs(300);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_VERIFY(card->isVisible());
+    QVERIFY(!card->isSettled());
+    QTRY_VERIFY(!card->isVisible());
+    QVERIFY(!f.window->isVisible());
+}
+
+void TestDrawPage::floatingMenuListsWhatIsLeft()
+{
+    // The long press's menu: each subject with what is left, then the main
+    // window and hiding the button; a subject chosen there is drawn.
+    DrawFixture f;
+    f.addSubject(QStringLiteral("语文"));
+    f.addSubject(QStringLiteral("数学"));
+    f.addQuestions(QStringLiteral("语文"), 2);
+    f.addQuestions(QStringLiteral("数学"), 5, 2);
+    f.window->showFloatingButton();
+    FloatingButton* button = f.window->floatingDraw()->button();
+    QVERIFY(QTest::qWaitForWindowExposed(button));
+
+    const auto withMenu = [&](std::function<void(QMenu*)> body) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [poll, body] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                body(menu);
+            }
+        });
+        poll->start();
+        emit button->menuRequested(button->mapToGlobal(button->rect().center()));
+    };
+    QStringList texts;
+    withMenu([&](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        menu->close();
+    });
+    QCOMPARE(texts, (QStringList{QStringLiteral("语文（剩2题）"), QStringLiteral("数学（剩3题）"),
+                                 QStringLiteral("打开主窗口"), QStringLiteral("隐藏悬浮按钮")}));
+
+    withMenu([](QMenu* menu) { menu->actions().at(1)->trigger(); });
+    DrawCard* card = f.window->floatingDraw()->card();
+    QTRY_VERIFY(card->isSettled());
+    QVERIFY(f.page()->drawnLabel().startsWith(QStringLiteral("数学")));
+    QTest::keyClick(card, Qt::Key_Escape);
+    QTRY_VERIFY(!card->isVisible());
+
+    // Hidden from the menu while the window is out of sight: the window
+    // comes up, and the program is never left without either.
+    withMenu([](QMenu* menu) { menu->actions().last()->trigger(); });
+    QTRY_VERIFY(!button->isVisible());
+    QTRY_VERIFY(f.window->isVisible());
 }
 
 void TestDrawPage::recordOfEachDraw_data()

@@ -9,6 +9,7 @@
 #include "seams/Dialogs.h"
 #include "settings/SettingsPage.h"
 #include "settings/TiledPicture.h"
+#include "shell/FloatingDraw.h"
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
@@ -75,6 +76,7 @@ private slots:
     void saveWithoutTheRowIsNoSuccess();
     void screenChoiceNotKept_data();
     void screenChoiceNotKept();
+    void floatingButtonChoice();
     void backgroundControls_data();
     void backgroundControls();
     void chooseBackground_data();
@@ -265,6 +267,30 @@ void TestSettings::screenChoiceNotKept()
              firstLine + QLatin1Char('\n') + screenLine + QStringLiteral("无法写入文件“%1”").arg(unwritable));
     if (change.isEmpty())
         QCOMPARE(appState().config.jishi, p.timing->isChecked());
+}
+
+void TestSettings::floatingButtonChoice()
+{
+    // This machine's choice, beside the screen's: saved with 保存配置, the
+    // button follows at once and at the next start; never in the bank.
+    TestRun run;
+    const QList<QStringList> configBefore = run.rows(QStringLiteral("select * from config"));
+    Page p(run);
+    auto* box = child<QCheckBox>(p.page, "选择框_悬浮按钮");
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    p.save();
+    QVERIFY(screens::floatingButtonShown());
+    QVERIFY(p.window->floatingDraw()->isShown());
+    QCOMPARE(run.rows(QStringLiteral("select * from config")), configBefore);
+    {
+        Page again(run);
+        QVERIFY(child<QCheckBox>(again.page, "选择框_悬浮按钮")->isChecked());
+    }
+    box->setChecked(false);
+    p.save();
+    QVERIFY(!screens::floatingButtonShown());
+    QVERIFY(!p.window->floatingDraw()->isShown());
 }
 
 void TestSettings::backgroundControls_data()
