@@ -206,42 +206,6 @@ void Suite::measurePaging()
     w.goHome();
 }
 
-namespace {
-
-// Closes the viewer once its picture box has painted for the first time,
-// noting when that paint was done.
-class ViewerPaintWatch : public QObject {
-public:
-    ViewerPaintWatch() { qApp->installEventFilter(this); }
-    ~ViewerPaintWatch() override { qApp->removeEventFilter(this); }
-    qint64 paintedNs = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_seen || event->type() != QEvent::Paint)
-            return false;
-        auto* box = qobject_cast<PictureBox*>(watched);
-        auto* viewer = box ? qobject_cast<ViewerWindow*>(box->window()) : nullptr;
-        if (!viewer)
-            return false;
-        m_seen = true;
-        QPointer<ViewerWindow> alive(viewer);
-        QMetaObject::invokeMethod(
-            this,
-            [this, alive] {
-                paintedNs = monotonicNs();
-                if (alive)
-                    alive->done(QDialog::Rejected);
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    bool m_seen = false;
-};
-
-} // namespace
-
 // 4b. The same from the user's side: 查看题目 after a draw to the picture
 // painted in the viewer (window, marking the question used, decode, paint).
 void Suite::measureViewerOpen()

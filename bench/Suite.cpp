@@ -5,6 +5,8 @@
 
 #include "base/AppState.h"
 #include "db/Database.h"
+#include "draw/ViewerWindow.h"
+#include "pictures/PictureBox.h"
 #include "shell/MainWindow.h"
 #include "startup/Startup.h"
 
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -98,6 +101,37 @@ bool waitForPaint(QWidget* widget, int timeoutMs)
     PaintCounter counter(widget);
     widget->update();
     return waitUntil([&] { return counter.count() > 0; }, timeoutMs);
+}
+
+ViewerPaintWatch::ViewerPaintWatch()
+{
+    qApp->installEventFilter(this);
+}
+
+ViewerPaintWatch::~ViewerPaintWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ViewerPaintWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_seen || event->type() != QEvent::Paint)
+        return false;
+    auto* box = qobject_cast<PictureBox*>(watched);
+    auto* viewer = box ? qobject_cast<ViewerWindow*>(box->window()) : nullptr;
+    if (!viewer)
+        return false;
+    m_seen = true;
+    QPointer<ViewerWindow> alive(viewer);
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            paintedNs = monotonicNs();
+            if (alive)
+                alive->done(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 QString subjectOf(int row)

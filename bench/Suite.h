@@ -56,6 +56,19 @@ private:
 
 bool waitForPaint(QWidget* widget, int timeoutMs = 10000);
 
+// Closes the viewer once its picture box has painted for the first time,
+// noting when that paint was done.
+class ViewerPaintWatch : public QObject {
+public:
+    ViewerPaintWatch();
+    ~ViewerPaintWatch() override;
+    qint64 paintedNs = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_seen = false;
+};
+
 // A database of the generated data, written and read with the C API.
 struct Sqlite {
     sqlite3* handle = nullptr;
@@ -145,6 +158,7 @@ public:
     void measureViewerOpen();
     void measureMemory();
     void measureAccess();
+    void measureFloating();
 
     std::vector<Figure> figures;
 

@@ -166,7 +166,8 @@ int main(int argc, char* argv[])
     const std::vector<std::pair<const char*, void (Suite::*)()>> measurements{
         {"startup", &Suite::measureStartUp}, {"reload", &Suite::measureReload},     {"import", &Suite::measureImport},
         {"picture", &Suite::measurePicture}, {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
-        {"draw", &Suite::measureDraw},       {"memory", &Suite::measureMemory},     {"access", &Suite::measureAccess}};
+        {"draw", &Suite::measureDraw},       {"memory", &Suite::measureMemory},     {"access", &Suite::measureAccess},
+        {"floating", &Suite::measureFloating}};
     for (const auto& [name, measure] : measurements) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             (suite.*measure)();

@@ -1,0 +1,121 @@
+// The floating button's draw, from a tap on the button to the card, and from
+// the clicker's PageDown on the card to the question.
+
+#include "Suite.h"
+
+#include "draw/DrawPage.h"
+#include "floating/DrawCard.h"
+#include "floating/FloatingButton.h"
+#include "shell/FloatingDraw.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace bench {
+
+namespace {
+// When a widget's first paint event came, from any event loop.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    qint64 ns = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint && ns == 0)
+            ns = monotonicNs();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// The floor: a bare window of the card's size, shown until its first paint.
+qint64 bareWindowNs(const QSize& size)
+{
+    QWidget bare;
+    bare.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    bare.resize(size);
+    FirstPaint painted(&bare);
+    const qint64 start = monotonicNs();
+    bare.show();
+    if (!waitUntil([&] { return painted.ns != 0; }))
+        return -1;
+    return painted.ns - start;
+}
+} // namespace
+
+// 10. Tap to the card's first frame, and PageDown to the question painted.
+void Suite::measureFloating()
+{
+    progress(QStringLiteral("floating button"));
+    Figure card;
+    card.id = QStringLiteral("floating_card");
+    card.name = QStringLiteral("floating button: tap to the card's first paint");
+    card.unit = QStringLiteral("ms");
+    card.target = 3;
+    card.note = QStringLiteral("ours: a click on the floating button (main window hidden) until the draw card's first "
+                               "paint event; floor: a bare frameless window of the card's size, show() to its first "
+                               "paint event");
+    Figure question;
+    question.id = QStringLiteral("floating_question");
+    question.name = QStringLiteral("floating button: PageDown on the card to the question painted");
+    question.unit = QStringLiteral("ms");
+    question.target = 10;
+    question.note = QStringLiteral("ours: PageDown on the card after the draw settled until the viewer's picture box "
+                                   "painted (marking the question used and the record included; the picture was "
+                                   "decoded while the numbers rolled); floor: the same bare window as above");
+    MainWindow& w = window();
+    useRunDirectory(runDir(QStringLiteral("bank1k")));
+    w.hide();
+    w.showFloatingButton();
+    FloatingButton* button = w.floatingDraw()->button();
+    DrawCard* drawCard = w.floatingDraw()->card();
+    if (!button || !drawCard || !waitForPaint(button)) {
+        card.skip(QStringLiteral("not measured: no floating button"));
+        question.skip(card.reason);
+    }
+    for (int run = 0; run < 5 && card.reason.isEmpty(); ++run) {
+        drawCard->hide();
+        QCoreApplication::processEvents();
+        FirstPaint cardPainted(drawCard);
+        const qint64 tap = monotonicNs();
+        // The whole draw runs inside the click, as it does for the teacher.
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (cardPainted.ns == 0 || !drawCard->isSettled()) {
+            card.skip(QStringLiteral("not measured: the tap drew nothing"));
+            question.skip(card.reason);
+            break;
+        }
+        ViewerPaintWatch watch;
+        const qint64 pageDown = monotonicNs();
+        QTest::keyClick(drawCard, Qt::Key_PageDown);
+        if (watch.paintedNs == 0) {
+            question.skip(QStringLiteral("not measured: the viewer painted no picture"));
+            break;
+        }
+        const qint64 floor = bareWindowNs(drawCard->size());
+        if (floor < 0) {
+            card.skip(QStringLiteral("not measured: the bare window was never painted"));
+            question.skip(card.reason);
+            break;
+        }
+        card.ours.push_back(toMs(cardPainted.ns - tap));
+        card.floor.push_back(toMs(floor));
+        question.ours.push_back(toMs(watch.paintedNs - pageDown));
+        question.floor.push_back(toMs(floor));
+        waitUntil([&] { return !button->isBusy(); }, 2000);
+    }
+    if (card.reason.isEmpty())
+        card.finish();
+    if (question.reason.isEmpty())
+        question.finish();
+    figures.push_back(card);
+    figures.push_back(question);
+    w.floatingDraw()->hide();
+    w.show();
+    w.goHome();
+}
+
+} // namespace bench
