@@ -51,6 +51,14 @@ E2eApp::~E2eApp()
 
 bool E2eApp::start(const QStringList& args)
 {
+    if (!startFor(QStringLiteral("vurozo"), args))
+        return false;
+    m_window = waitForWindow(QStringLiteral("vurozo"));
+    return true;
+}
+
+bool E2eApp::startFor(const QString& title, const QStringList& args)
+{
     m_process.setProgram(m_dir.filePath(QStringLiteral("tarvin")));
     m_process.setArguments(args);
     m_process.setWorkingDirectory(QDir::tempPath());
@@ -58,9 +66,9 @@ bool E2eApp::start(const QStringList& args)
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return false;
-    m_window = waitForWindow(QStringLiteral("vurozo"));
+    const QString window = waitForWindow(title);
     settle(500);
-    return !m_window.isEmpty();
+    return !window.isEmpty();
 }
 
 int E2eApp::startAgain(const QStringList& args, int timeoutMs) const

@@ -22,6 +22,9 @@ public:
 
     // Launches with the given arguments and waits for the window "vurozo".
     bool start(const QStringList& args = {});
+    // Launches and waits for the first window titled title instead (the
+    // floating button of tarvin --float); mainWindow() stays empty.
+    bool startFor(const QString& title, const QStringList& args);
     // Another start of the same program (the same data folder) beside the
     // running one; its exit code, or -1 when it did not end in time.
     int startAgain(const QStringList& args, int timeoutMs = 30000) const;

@@ -14,8 +14,13 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统");
+const QString kButtonTitle = QStringLiteral("课堂抽题悬浮按钮");
+const QString kCardTitle = QStringLiteral("课堂抽题");
+const QColor kSlideColour(40, 90, 160);
 
 // Counts the PageDown presses it gets, as a slide show turns its slides.
 class SlideShow : public QWidget {
@@ -102,6 +107,20 @@ bool addQuestions(const E2eApp& app)
     return true;
 }
 
+// A mouse drag as a hand makes it, in steps.
+void xdotoolDrag(const QPoint& from, const QPoint& to)
+{
+    E2eApp::xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    E2eApp::xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (to - from) * step / 10;
+        E2eApp::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        E2eApp::settle(30);
+    }
+    E2eApp::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    E2eApp::settle(500);
+}
+
 QStringList recordLines(const E2eApp& app)
 {
     QFile file(QDir(app.runDir()).filePath(QStringLiteral("抽题记录.csv")));
@@ -128,6 +147,7 @@ private slots:
     void initTestCase();
     void drawFromSlideStartsTheProgram();
     void drawFromSlideReachesTheRunningCopy();
+    void floatingButtonOverTheSlides();
 
 private:
     // From the draw the slide asked for to the next slide, by clicker keys.
@@ -211,6 +231,92 @@ void E2eLesson::drawFromSlideReachesTheRunningCopy()
     QCOMPARE(usedLabels(app).size(), 1);
 
     app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY(app.waitForExit());
+}
+
+void E2eLesson::floatingButtonOverTheSlides()
+{
+    // The slide show full screen with the keyboard; the program started for
+    // its floating button alone, as at log-on. The button shows above the
+    // slides without taking the keyboard, a tap draws on its card, the
+    // clicker opens and closes the question, and the slides turn again.
+    E2eApp app;
+    QVERIFY(app.start());
+    QVERIFY(addQuestions(app));
+    app.click(QPoint(990 + 8, 10 + 8)); // ×
+    QVERIFY(app.waitForExit());
+    // The button's place is this machine's: kept in a settings folder of the test's.
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(app.runDir() + QStringLiteral("/config")));
+    struct RestoreConfig {
+        QByteArray value;
+        ~RestoreConfig() { value.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", value); }
+    } restoreConfig{configBefore};
+
+    SlideShow slides;
+    slides.showFullScreen();
+    QVERIFY(slides.takeFocus());
+    QVERIFY2(app.startFor(kButtonTitle, {QStringLiteral("--float")}), "no floating button after --float");
+    const QString button = app.waitForWindow(kButtonTitle);
+    E2eApp::settle(1000);
+    QCOMPARE(E2eApp::activeWindow(), slides.id());
+    QVERIFY2(app.waitForWindow(QStringLiteral("vurozo"), 500).isEmpty(), "the main window came up with --float");
+    const QRect place = app.geometry(button);
+    QVERIFY2(place.width() > 20 && place.width() <= 128 && place.right() == 1365, qPrintable(QStringLiteral(
+        "the button lies at %1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+    const QColor centre = app.grab(place).pixelColor(place.width() / 2, place.height() / 2);
+    QVERIFY2(centre != kSlideColour, "the button is not seen above the full-screen slide show");
+
+    const auto drawViewAndBack = [&](const QString& what) {
+        app.clickIn(button, QPoint(place.width() / 2, place.height() / 2));
+        QVERIFY2(!app.waitForWindow(kCardTitle).isEmpty(), qPrintable(what + QStringLiteral(": no card")));
+        bool shown = false;
+        for (int tries = 0; tries < 20 && !shown; ++tries) {
+            app.key(QStringLiteral("Page_Down"));
+            shown = !app.waitForWindow(kViewerTitle, 1000).isEmpty();
+        }
+        QVERIFY2(shown, qPrintable(what + QStringLiteral(": PageDown did not show the drawn question")));
+        app.key(QStringLiteral("Page_Up"));
+        QVERIFY2(app.waitForWindowGone(kViewerTitle), qPrintable(what + QStringLiteral(": PageUp did not close it")));
+        QVERIFY2(SlideShow::waitUntilActive(slides.id()),
+                 qPrintable(what + QStringLiteral(": the slide show did not get the keyboard back")));
+        const int before = slides.turns;
+        app.key(QStringLiteral("Page_Down"));
+        E2eApp::settle(500);
+        QCOMPARE(slides.turns, before + 1);
+        QVERIFY2(app.waitForWindow(QStringLiteral("vurozo"), 200).isEmpty(), "the main window came up");
+    };
+    drawViewAndBack(QStringLiteral("the first tap"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(usedLabels(app).size(), 1);
+    QVERIFY(usedLabels(app).first().startsWith(QStringLiteral("语文")));
+    QCOMPARE(recordLines(app).size(), 1);
+
+    // 语文 used up: the tap's card tells so and goes at the clicker's key,
+    // which the slides then get again; nothing drawn, nothing recorded.
+    QVERIFY(app.exec(QStringLiteral("update tiku set keyong=true where kemu='语文'")));
+    app.clickIn(button, QPoint(place.width() / 2, place.height() / 2));
+    QVERIFY2(!app.waitForWindow(kCardTitle).isEmpty(), "no notice that 语文 is used up");
+    const int before = slides.turns;
+    app.key(QStringLiteral("Page_Down"));
+    QVERIFY2(app.waitForWindowGone(kCardTitle), "the notice did not go at the clicker's key");
+    QVERIFY2(SlideShow::waitUntilActive(slides.id()), "the slide show did not get the keyboard back");
+    QCOMPARE(slides.turns, before);
+    app.key(QStringLiteral("Page_Down"));
+    E2eApp::settle(500);
+    QCOMPARE(slides.turns, before + 1);
+    QCOMPARE(recordLines(app).size(), 1);
+
+    // A drag to the left edge: the button sticks there, and a restart finds it there.
+    xdotoolDrag(place.center(), QPoint(300, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(app.geometry(button).x() == 0, 5000);
+    QCOMPARE(usedLabels(app).size(), 3); // the drag drew nothing
+    app.sendSignal(SIGTERM);
+    QVERIFY(app.waitForExit());
+    QVERIFY(app.startFor(kButtonTitle, {QStringLiteral("--float")}));
+    QCOMPARE(app.geometry(app.waitForWindow(kButtonTitle)).x(), 0);
+    app.sendSignal(SIGTERM);
     QVERIFY(app.waitForExit());
 }
 
