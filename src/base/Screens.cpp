@@ -82,13 +82,13 @@ void setSettingsFolder(const QString& folder)
     settingsFolderInstead() = folder;
 }
 
-QString chosenScreen()
+QVariant userSetting(const QString& key, const QVariant& fallback)
 {
     const QString file = settingsFile();
-    return settingsFileUsable(file) ? userSettings(file).value(kChoiceKey).toString() : QString();
+    return settingsFileUsable(file) ? userSettings(file).value(key, fallback) : fallback;
 }
 
-bool setChosenScreen(const QString& name, QString* problem)
+bool setUserSettings(const QList<std::pair<QString, QVariant>>& values, QString* problem)
 {
     const QString file = settingsFile();
     if (!settingsFileUsable(file)) {
@@ -98,10 +98,12 @@ bool setChosenScreen(const QString& name, QString* problem)
         return false;
     }
     QSettings settings = userSettings(file);
-    if (name.isEmpty())
-        settings.remove(kChoiceKey);
-    else
-        settings.setValue(kChoiceKey, name);
+    for (const auto& [key, value] : values) {
+        if (value.isValid())
+            settings.setValue(key, value);
+        else
+            settings.remove(key);
+    }
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status != QSettings::NoError && problem) {
@@ -110,6 +112,16 @@ bool setChosenScreen(const QString& name, QString* problem)
                                                     : QStringLiteral("无法写入文件“%1”").arg(shown);
     }
     return status == QSettings::NoError;
+}
+
+QString chosenScreen()
+{
+    return userSetting(kChoiceKey).toString();
+}
+
+bool setChosenScreen(const QString& name, QString* problem)
+{
+    return setUserSettings({{kChoiceKey, name.isEmpty() ? QVariant() : QVariant(name)}}, problem);
 }
 
 void setMainWindow(QWidget* window)
