@@ -120,6 +120,26 @@ void TestClickerKeys::keyAction_data()
     row("background: Shift+F5", background, Qt::Key_F5, kShift, KeyAction::None);
     row("background: Return", background, Qt::Key_Return, kNone, KeyAction::None);
     row("background: Right", background, Qt::Key_Right, kNone, KeyAction::None);
+
+    const KeyWindow card = KeyWindow::Card;
+    row("card: PageDown", card, Qt::Key_PageDown, kNone, KeyAction::NextStep);
+    row("card: Right", card, Qt::Key_Right, kNone, KeyAction::NextStep);
+    row("card: Shift+F5", card, Qt::Key_F5, kShift, KeyAction::NextStep);
+    row("card: PageDown held", card, Qt::Key_PageDown, kNone, KeyAction::Swallow, true);
+    row("card: PageUp", card, Qt::Key_PageUp, kNone, KeyAction::Close);
+    row("card: Left", card, Qt::Key_Left, kNone, KeyAction::Close);
+    row("card: Esc", card, Qt::Key_Escape, kNone, KeyAction::Close);
+    row("card: Ctrl+PageDown", card, Qt::Key_PageDown, kCtrl, KeyAction::None);
+    row("card: Up", card, Qt::Key_Up, kNone, KeyAction::None);
+
+    const KeyWindow notice = KeyWindow::CardNotice;
+    row("notice: PageDown", notice, Qt::Key_PageDown, kNone, KeyAction::Close);
+    row("notice: PageDown held", notice, Qt::Key_PageDown, kNone, KeyAction::Close, true);
+    row("notice: PageUp", notice, Qt::Key_PageUp, kNone, KeyAction::Close);
+    row("notice: Esc", notice, Qt::Key_Escape, kNone, KeyAction::Close);
+    row("notice: Shift+F5", notice, Qt::Key_F5, kShift, KeyAction::Close);
+    row("notice: Alt+Left", notice, Qt::Key_Left, kAlt, KeyAction::None);
+    row("notice: Up", notice, Qt::Key_Up, kNone, KeyAction::None);
 }
 
 void TestClickerKeys::keyAction()

@@ -83,10 +83,13 @@ void setSettingsFolder(const QString& folder)
     settingsFolderInstead() = folder;
 }
 
-namespace {
-// Writes one value (removes it when value is null); false when the file
-// could not be written, with the file and the cause in *problem.
-bool writeSetting(const QString& key, const QVariant& value, QString* problem)
+QVariant userSetting(const QString& key, const QVariant& fallback)
+{
+    const QString file = settingsFile();
+    return settingsFileUsable(file) ? userSettings(file).value(key, fallback) : fallback;
+}
+
+bool setUserSettings(const QList<std::pair<QString, QVariant>>& values, QString* problem)
 {
     const QString file = settingsFile();
     if (!settingsFileUsable(file)) {
@@ -96,10 +99,12 @@ bool writeSetting(const QString& key, const QVariant& value, QString* problem)
         return false;
     }
     QSettings settings = userSettings(file);
-    if (value.isNull())
-        settings.remove(key);
-    else
-        settings.setValue(key, value);
+    for (const auto& [key, value] : values) {
+        if (value.isValid())
+            settings.setValue(key, value);
+        else
+            settings.remove(key);
+    }
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status != QSettings::NoError && problem) {
@@ -110,31 +115,24 @@ bool writeSetting(const QString& key, const QVariant& value, QString* problem)
     return status == QSettings::NoError;
 }
 
-QVariant readSetting(const QString& key)
-{
-    const QString file = settingsFile();
-    return settingsFileUsable(file) ? userSettings(file).value(key) : QVariant();
-}
-} // namespace
-
 QString chosenScreen()
 {
-    return readSetting(kChoiceKey).toString();
+    return userSetting(kChoiceKey).toString();
 }
 
 bool setChosenScreen(const QString& name, QString* problem)
 {
-    return writeSetting(kChoiceKey, name.isEmpty() ? QVariant() : QVariant(name), problem);
+    return setUserSettings({{kChoiceKey, name.isEmpty() ? QVariant() : QVariant(name)}}, problem);
 }
 
 bool floatingButtonShown()
 {
-    return readSetting(kFloatingKey).toBool();
+    return userSetting(kFloatingKey, false).toBool();
 }
 
 bool setFloatingButtonShown(bool shown, QString* problem)
 {
-    return writeSetting(kFloatingKey, shown, problem);
+    return setUserSettings({{kFloatingKey, shown}}, problem);
 }
 
 void setMainWindow(QWidget* window)

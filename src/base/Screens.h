@@ -10,6 +10,9 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QVariant>
+
+#include <utility>
 
 class QScreen;
 class QWidget;
@@ -30,6 +33,14 @@ QList<ScreenEntry> connectedScreens();
 QString settingsFile();
 // Keeps the user's settings in folder instead (tests); empty for the usual one.
 void setSettingsFolder(const QString& folder);
+
+// A value kept in the user's settings file under key ("group/name"); fallback
+// when there is none or the file is not a regular one.
+QVariant userSetting(const QString& key, const QVariant& fallback = {});
+// Writes the values in one go, removing the keys whose value is invalid;
+// false when the file could not be written, with the file and the cause in
+// *problem.
+bool setUserSettings(const QList<std::pair<QString, QVariant>>& values, QString* problem = nullptr);
 
 // The chosen screen's name; empty for automatic.
 QString chosenScreen();

@@ -69,6 +69,17 @@ KeyAction keyAction(KeyWindow window, const QKeyEvent& event, bool held)
         // A Space or Return would press the focused button: open a page, or
         // start 系统初始化 again right after it was declined.
         return isForward(key) ? KeyAction::Swallow : KeyAction::None;
+    case KeyWindow::Card:
+        // The card has the keyboard in place of the slide show: "back" and
+        // Esc put it away, so the next key reaches the slides again.
+        if (isBack(key) || key == Qt::Key_Escape)
+            return KeyAction::Close;
+        if (!isForward(key))
+            return KeyAction::None;
+        return held ? KeyAction::Swallow : KeyAction::NextStep;
+    case KeyWindow::CardNotice:
+        // Nothing to step to: any clicker key puts the notice away.
+        return isBack(key) || isForward(key) || key == Qt::Key_Escape ? KeyAction::Close : KeyAction::None;
     }
     return KeyAction::None;
 }

@@ -14,11 +14,13 @@ enum class KeyWindow {
     Preview,    // the bank's pictures, paged
     Background, // the full-screen background picture
     Home,       // the Home page, whichever of its buttons has the focus
+    Card,       // the draw card beside the floating button
+    CardNotice, // the card's short notice (a subject used up)
 };
 
 enum class KeyAction {
     None,     // not a clicker key here: the window's usual handling goes on
-    NextStep, // Draw page: 开始抽题 when enabled, else 查看题目
+    NextStep, // Draw page: 开始抽题 when enabled, else 查看题目; card: open the drawn question
     Previous, // Preview: the previous picture
     Next,     // Preview: the next picture
     Close,    // close the window without asking

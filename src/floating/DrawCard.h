@@ -46,7 +46,6 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     enum class State { Hidden, Rolling, Settled, Notice };
@@ -57,6 +56,7 @@ private:
     QLabel* m_subject = nullptr;
     QLabel* m_number = nullptr;
     QLabel* m_hint = nullptr;
+    QLabel* m_notice = nullptr;
     QTimer* m_noticeTimer = nullptr;
     State m_state = State::Hidden;
     foreground::Handle m_before = 0;

@@ -26,6 +26,13 @@ struct Place {
 // left corner inside. No areas: button as it is.
 QRect snap(const QRect& button, const QList<QRect>& availableAreas, int primaryIndex);
 
+// Where a shown button goes when the screens change: snapped again while its
+// centre is still on a screen (screens: their whole geometries, areas: their
+// available areas, in the same order); when its screen went away, on the
+// primary screen at place's side and height.
+QRect refit(const QRect& button, const Place& place, const QList<QRect>& screens, const QList<QRect>& areas,
+            int primaryIndex);
+
 // The rectangle of a button of size at place, on the screen whose
 // available area is area (the caller resolves the screen's name).
 QRect placeOf(const Place& place, const QSize& size, const QRect& area);

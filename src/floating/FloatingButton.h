@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QWidget>
 
-class QScreen;
 class QTimer;
 
 class FloatingButton : public QWidget {
@@ -42,14 +41,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void press(const QPoint& global);
+    void press(const QPoint& global, int slop);
     void moveTo(const QPoint& global);
     void release();
     void cancel();
     void longPressed();
     void snapAndKeep();
     void fitScreens();
-    void screenGone(QScreen* screen);
 
     QTimer* m_longPress = nullptr;
     bool m_pressed = false;
@@ -57,5 +55,7 @@ private:
     bool m_menuShown = false; // the press already asked for the menu
     QPoint m_pressAt;         // global position of the press
     QPoint m_offset;          // press position minus the window's top left
+    int m_slop = 0;           // how far a press may move and still be a tap
+    floatplace::Place m_place;
     bool m_busy = false;
 };

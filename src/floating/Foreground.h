@@ -5,6 +5,7 @@
 // system: X11 through xcb, Windows through its foreground window.
 
 #include <QtGlobal>
+#include <Qt>
 
 namespace foreground {
 
