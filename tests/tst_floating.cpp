@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using floatplace::Place;
 using floatplace::Side;
@@ -76,6 +77,7 @@ private slots:
     void gestures_data();
     void gestures();
     void rightClickAsksForTheMenu();
+    void quickSecondTapCounts();
     void placeKeptAcrossRestarts();
 
     void cardKeys_data();
@@ -265,6 +267,18 @@ void TestFloating::rightClickAsksForTheMenu()
     QCOMPARE(menu.count(), 1);
     QCOMPARE(menu.first().first().toPoint(), QPoint(746, 521));
     QCOMPARE(tapped.count(), 0);
+}
+
+void TestFloating::quickSecondTapCounts()
+{
+    FloatingButton button;
+    button.showAtKeptPlace();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy tapped(&button, &FloatingButton::tapped);
+    // Through the window, as the system delivers them: the second press is
+    // a double click.
+    QTest::mouseDClick(button.windowHandle(), Qt::LeftButton, {}, QPoint(32, 32));
+    QCOMPARE(tapped.count(), 2);
 }
 
 void TestFloating::placeKeptAcrossRestarts()

@@ -100,7 +100,9 @@ void FloatingButton::setBusy(bool busy)
 bool FloatingButton::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    // A second tap soon after the first comes as a double click: a tap too.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
             press(mouse->globalPosition().toPoint(), QApplication::startDragDistance());
