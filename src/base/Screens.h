@@ -48,6 +48,9 @@ QString chosenScreen();
 // could not be written, with the file and the cause in *problem.
 bool setChosenScreen(const QString& name, QString* problem = nullptr);
 
+// The connected screen of that name; null when there is none.
+QScreen* screenNamed(const QString& name);
+
 // The window whose screen the automatic rule takes.
 void setMainWindow(QWidget* window);
 
