@@ -254,6 +254,10 @@ bool WindowManager::start()
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (openbox.isEmpty())
         return false;
+    // Its log goes to a folder of the test's own, not into the user's cache.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_cache.path());
+    m_process.setProcessEnvironment(environment);
     m_process.start(openbox, {QStringLiteral("--sm-disable")});
     if (!m_process.waitForStarted(10000))
         return false;

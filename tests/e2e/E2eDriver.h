@@ -73,5 +73,6 @@ public:
     bool start();
 
 private:
+    QTemporaryDir m_cache;
     QProcess m_process;
 };
