@@ -50,6 +50,7 @@ QSize devicePixels(const QScreen* screen)
     const qreal ratio = screen->devicePixelRatio();
     return QSize(int(std::lround(logical.width() * ratio)), int(std::lround(logical.height() * ratio)));
 }
+} // namespace
 
 QScreen* screenNamed(const QString& name)
 {
@@ -59,7 +60,6 @@ QScreen* screenNamed(const QString& name)
     const auto found = std::find_if(all.begin(), all.end(), [&](const QScreen* s) { return s->name() == name; });
     return found == all.end() ? nullptr : *found;
 }
-} // namespace
 
 QList<ScreenEntry> connectedScreens()
 {

@@ -53,6 +53,9 @@ bool setChosenScreen(const QString& name, QString* problem = nullptr);
 bool floatingButtonShown();
 bool setFloatingButtonShown(bool shown, QString* problem = nullptr);
 
+// The connected screen of that name; null when there is none.
+QScreen* screenNamed(const QString& name);
+
 // The window whose screen the automatic rule takes.
 void setMainWindow(QWidget* window);
 

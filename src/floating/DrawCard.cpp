@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 int& noticeMs()
@@ -108,7 +109,10 @@ void DrawCard::showWith(State state)
     m_before = foreground::active();
     show();
     raise();
-    activateWindow();
+    // Asked of the window itself: Qt may still count the card active from
+    // its last showing (the keyboard left it while it was hidden) and would
+    // then not ask at all.
+    windowHandle()->requestActivate();
 }
 
 void DrawCard::giveKeyboardBack()

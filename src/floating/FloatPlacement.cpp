@@ -11,7 +11,6 @@ namespace {
 const QString kScreenKey = QStringLiteral("floating/screen");
 const QString kSideKey = QStringLiteral("floating/side");
 const QString kHeightKey = QStringLiteral("floating/height");
-const QString kShownKey = QStringLiteral("floating/shownAtStart");
 
 // The left end of a span of length inside [low, low + room): a span longer
 // than the room starts at low, so its start (a title, a top) stays inside.
@@ -128,16 +127,6 @@ bool keepPlace(const Place& place, QString* problem)
          {kSideKey, place.side == Side::Left ? QStringLiteral("left") : QStringLiteral("right")},
          {kHeightKey, place.height}},
         problem);
-}
-
-bool shownAtStart()
-{
-    return screens::userSetting(kShownKey, false).toBool();
-}
-
-bool setShownAtStart(bool shown, QString* problem)
-{
-    return screens::setUserSettings({{kShownKey, shown}}, problem);
 }
 
 } // namespace floatplace

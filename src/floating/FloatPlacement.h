@@ -51,8 +51,4 @@ Place keptPlace();
 // the cause in *problem.
 bool keepPlace(const Place& place, QString* problem = nullptr);
 
-// Whether the button shows when the program starts (off unless chosen).
-bool shownAtStart();
-bool setShownAtStart(bool shown, QString* problem = nullptr);
-
 } // namespace floatplace

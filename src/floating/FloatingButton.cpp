@@ -1,6 +1,7 @@
 #include "floating/FloatingButton.h"
 
 #include "base/AppIcon.h"
+#include "base/Screens.h"
 #include "floating/Foreground.h"
 
 #include <QApplication>
@@ -35,12 +36,6 @@ ScreenAreas screenAreas()
     return all;
 }
 
-QScreen* screenNamed(const QString& name)
-{
-    const QList<QScreen*> all = QGuiApplication::screens();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const QScreen* s) { return s->name() == name; });
-    return found == all.end() ? QGuiApplication::primaryScreen() : *found;
-}
 } // namespace
 
 FloatingButton::FloatingButton(QWidget* parent)
@@ -83,7 +78,9 @@ FloatingButton::FloatingButton(QWidget* parent)
 void FloatingButton::showAtKeptPlace()
 {
     m_place = floatplace::keptPlace();
-    QScreen* screen = screenNamed(m_place.screen);
+    QScreen* screen = screens::screenNamed(m_place.screen);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(floatplace::placeOf(m_place, size(), screen->availableGeometry()));
     show();
@@ -100,7 +97,9 @@ void FloatingButton::setBusy(bool busy)
 bool FloatingButton::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    // A second tap soon after the first comes as a double click: a tap too.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
             press(mouse->globalPosition().toPoint(), QApplication::startDragDistance());

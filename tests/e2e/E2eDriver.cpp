@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdlib>
@@ -135,7 +136,7 @@ bool E2eApp::waitForWindowGone(const QString& title, int timeoutMs) const
     return false;
 }
 
-QRect E2eApp::geometry(const QString& window) const
+QRect E2eApp::geometry(const QString& window)
 {
     const QString out = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     QHash<QString, int> values;
@@ -153,7 +154,7 @@ void E2eApp::click(const QPoint& pos) const
     clickIn(m_window, pos);
 }
 
-void E2eApp::clickIn(const QString& window, const QPoint& pos) const
+void E2eApp::clickIn(const QString& window, const QPoint& pos)
 {
     const QRect g = geometry(window);
     xdotool({QStringLiteral("mousemove"), QString::number(g.x() + pos.x()), QString::number(g.y() + pos.y())});
@@ -174,7 +175,7 @@ void E2eApp::typeText(const QString& text) const
     settle(300);
 }
 
-QImage E2eApp::grab(const QRect& rect) const
+QImage E2eApp::grab(const QRect& rect)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
@@ -254,4 +255,27 @@ bool mostlyUniform(const QImage& image)
     for (int c : counts)
         top = qMax(top, c);
     return top > image.width() * image.height() * 95 / 100;
+}
+
+bool WindowManager::start()
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        return false;
+    // Its log goes to a folder of the test's own, not into the user's cache.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_cache.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    E2eApp::settle(1500);
+    return m_process.state() == QProcess::Running;
+}
+
+WindowManager::~WindowManager()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
 }

@@ -31,17 +31,17 @@ public:
     // The X window that has the focus, as the window manager tells it.
     static QString activeWindow();
     QString mainWindow() const { return m_window; } // X window id
-    QRect geometry(const QString& window) const;
+    static QRect geometry(const QString& window);
     // Waits for a window whose title is exactly title; empty when none came.
     QString waitForWindow(const QString& title, int timeoutMs = 15000) const;
     bool waitForWindowGone(const QString& title, int timeoutMs = 15000) const;
 
     // Clicks at a point relative to the main window's top left corner.
     void click(const QPoint& pos) const;
-    void clickIn(const QString& window, const QPoint& pos) const;
+    static void clickIn(const QString& window, const QPoint& pos);
     void key(const QString& keyName) const; // xdotool key names: Escape, Left, Return
     void typeText(const QString& text) const;
-    QImage grab(const QRect& rect) const; // part of the screen, in screen coordinates
+    static QImage grab(const QRect& rect); // part of the screen, in screen coordinates
 
     // Sends the running program a signal, as a log-out or kill does.
     void sendSignal(int number) const;
@@ -68,3 +68,14 @@ private:
 
 // True when most pixels of the image have the same colour.
 bool mostlyUniform(const QImage& image);
+
+// A window manager (openbox) for a whole test: focus moves only under one.
+class WindowManager {
+public:
+    ~WindowManager();
+    bool start();
+
+private:
+    QTemporaryDir m_cache;
+    QProcess m_process;
+};

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QWidget>
 #include <QtTest>
 
@@ -58,31 +57,6 @@ protected:
         if (event->key() == Qt::Key_PageDown)
             ++turns;
     }
-};
-
-// The window manager, for the whole test: focus moves only under one.
-class WindowManager {
-public:
-    bool start()
-    {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            return false;
-        m_process.start(openbox, {QStringLiteral("--sm-disable")});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        E2eApp::settle(1500);
-        return m_process.state() == QProcess::Running;
-    }
-    ~WindowManager()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-
-private:
-    QProcess m_process;
 };
 
 // Two subjects with three questions each.
