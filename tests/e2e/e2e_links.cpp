@@ -165,7 +165,7 @@ void E2eLinks::linkStartsTheProgram()
     const qint64 pid = E2eApp::xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    QVERIFY2(opener.waitForFinished(30000), "the program did not end");
+    QVERIFY2(opener.state() == QProcess::NotRunning || opener.waitForFinished(30000), "the program did not end");
     QCOMPARE(opener.exitCode(), 0);
 }
 
@@ -219,7 +219,9 @@ void E2eLinks::refusedLink()
     QVERIFY(app.waitForWindow(QStringLiteral("vurozo"), 500).isEmpty());
     E2eApp::xdotool({QStringLiteral("windowfocus"), box});
     app.key(QStringLiteral("Return"));
-    QVERIFY2(process.waitForFinished(30000), "the program did not end after the box");
+    // waitForFinished is false for a process that has ended already.
+    QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(30000),
+             "the program did not end after the box");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     // xdg-open says only that the program failed (4); the program itself says 2.
     QCOMPARE(process.exitCode(), throughOpener ? 4 : 2);
