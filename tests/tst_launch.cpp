@@ -64,6 +64,11 @@ private slots:
     void keyFor();
     void drawOption_data();
     void drawOption();
+    void links_data();
+    void links();
+    void refusedLinkIsShown_data();
+    void refusedLinkIsShown();
+    void linkAtStartAndHandedOver();
     void secondStartHandsOver();
     void requestTravelsWithTheCall_data();
     void requestTravelsWithTheCall();
@@ -71,6 +76,7 @@ private slots:
     void requestOverTheLimitIsRefused_data();
     void requestOverTheLimitIsRefused();
     void answerIsReadAfterAFailedSend();
+    void refusedRequestIsShown_data();
     void refusedRequestIsShown();
     void staleLockDoesNotBlock();
     void lockLeftUnderThisProcessIdDoesNotBlock();
@@ -271,17 +277,24 @@ void TestLaunch::drawOption_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("draw");
     QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("floatButton");
     QTest::addColumn<QStringList>("leftovers");
-    QTest::newRow("no draw") << QStringList{"--data-dir", "/x"} << false << QString() << QStringList();
-    QTest::newRow("no subject") << QStringList{"--draw"} << true << QString() << QStringList();
-    QTest::newRow("subject, two words") << QStringList{"--draw", "数学"} << true << "数学" << QStringList();
-    QTest::newRow("subject, one word") << QStringList{"--draw=高一 数学"} << true << "高一 数学" << QStringList();
+    QTest::newRow("no draw") << QStringList{"--data-dir", "/x"} << false << QString() << false << QStringList();
+    QTest::newRow("no subject") << QStringList{"--draw"} << true << QString() << false << QStringList();
+    QTest::newRow("subject, two words") << QStringList{"--draw", "数学"} << true << "数学" << false << QStringList();
+    QTest::newRow("subject, one word") << QStringList{"--draw=高一 数学"} << true << "高一 数学" << false
+                                       << QStringList();
     QTest::newRow("an option is no subject")
-        << QStringList{"--draw", "--data-dir", "/x"} << true << QString() << QStringList();
+        << QStringList{"--draw", "--data-dir", "/x"} << true << QString() << false << QStringList();
     QTest::newRow("Qt's option is no subject") << QStringList{"--draw", "-platform", "offscreen"} << true << QString()
-                                               << QStringList{"-platform", "offscreen"};
+                                               << false << QStringList{"-platform", "offscreen"};
     QTest::newRow("a second word is a stray")
-        << QStringList{"--draw", "数学", "语文"} << true << "数学" << QStringList{"语文"};
+        << QStringList{"--draw", "数学", "语文"} << true << "数学" << false << QStringList{"语文"};
+    QTest::newRow("button") << QStringList{"--float"} << false << QString() << true << QStringList();
+    QTest::newRow("button and draw") << QStringList{"--float", "--draw", "数学"} << true << "数学" << true
+                                     << QStringList();
+    QTest::newRow("the button takes no subject")
+        << QStringList{"--float", "数学"} << false << QString() << true << QStringList{"数学"};
 }
 
 void TestLaunch::drawOption()
@@ -289,17 +302,157 @@ void TestLaunch::drawOption()
     QFETCH(QStringList, args);
     QFETCH(bool, draw);
     QFETCH(QString, subject);
+    QFETCH(bool, floatButton);
     QFETCH(QStringList, leftovers);
     const CommandLine line = launch::parse(args);
     QCOMPARE(line.action, CommandLine::Action::Run);
     QCOMPARE(line.draw, draw);
     QCOMPARE(line.drawSubject, subject);
+    QCOMPARE(line.floatButton, floatButton);
     QCOMPARE(line.leftovers, leftovers);
+    QVERIFY(line.link.isEmpty());
     // What a later start hands over reads back the same in the running copy.
     const CommandLine handedOver = launch::parse(launch::requestFor(line));
     QCOMPARE(handedOver.draw, draw);
     QCOMPARE(handedOver.drawSubject, subject);
+    QCOMPARE(handedOver.floatButton, floatButton);
     QVERIFY(handedOver.leftovers.isEmpty() && handedOver.dataDir.isEmpty());
+}
+
+void TestLaunch::links_data()
+{
+    // What an opener hands over as the program's arguments; subject null: refused.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("draw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("floatButton");
+    const QString refused;
+    const QString last = QStringLiteral(""); // no subject named: for a draw, the subject shown last
+    QTest::newRow("encoded") << QStringList{"tarvin://draw/%E6%95%B0%E5%AD%A6"} << true << "数学" << false;
+    QTest::newRow("encoded, small letters")
+        << QStringList{"tarvin://draw/%e6%95%b0%e5%ad%a6"} << true << "数学" << false;
+    QTest::newRow("decoded") << QStringList{"tarvin://draw/数学"} << true << "数学" << false;
+    QTest::newRow("decoded with a space") << QStringList{"tarvin://draw/高一 数学"} << true << "高一 数学" << false;
+    QTest::newRow("partly encoded") << QStringList{"tarvin://draw/高一%20数学"} << true << "高一 数学" << false;
+    QTest::newRow("encoded percent and slash")
+        << QStringList{"tarvin://draw/100%25%2F物理"} << true << "100%/物理" << false;
+    QTest::newRow("scheme and host in capitals") << QStringList{"TARVIN://Draw/数学"} << true << "数学" << false;
+    QTest::newRow("trailing slash") << QStringList{"tarvin://draw/数学/"} << true << "数学" << false;
+    QTest::newRow("no subject") << QStringList{"tarvin://draw"} << true << last << false;
+    QTest::newRow("no subject, trailing slash") << QStringList{"tarvin://draw/"} << true << last << false;
+    QTest::newRow("button") << QStringList{"tarvin://float"} << false << last << true;
+    QTest::newRow("button, trailing slash") << QStringList{"Tarvin://FLOAT/"} << false << last << true;
+
+    QTest::newRow("unknown host") << QStringList{"tarvin://import/a.mdb"} << false << refused << false;
+    QTest::newRow("no host") << QStringList{"tarvin:///数学"} << false << refused << false;
+    QTest::newRow("scheme alone") << QStringList{"tarvin:"} << false << refused << false;
+    QTest::newRow("no slashes") << QStringList{"tarvin:draw/数学"} << false << refused << false;
+    QTest::newRow("host with a port") << QStringList{"tarvin://draw:80/数学"} << false << refused << false;
+    QTest::newRow("button with a path") << QStringList{"tarvin://float/数学"} << false << refused << false;
+    QTest::newRow("query") << QStringList{"tarvin://draw/数学?data-dir=/tmp"} << false << refused << false;
+    QTest::newRow("fragment") << QStringList{"tarvin://draw/数学#1"} << false << refused << false;
+    QTest::newRow("escape cut short") << QStringList{"tarvin://draw/%E6%9"} << false << refused << false;
+    QTest::newRow("escape not hex") << QStringList{"tarvin://draw/%G0"} << false << refused << false;
+    QTest::newRow("lone percent") << QStringList{"tarvin://draw/100%"} << false << refused << false;
+    QTest::newRow("not UTF-8") << QStringList{"tarvin://draw/%CA%FD%D1%A7"} << false << refused << false;
+    QTest::newRow("character cut short") << QStringList{"tarvin://draw/%E6%95"} << false << refused << false;
+    QTest::newRow("encoded surrogate") << QStringList{"tarvin://draw/%ED%A0%80"} << false << refused << false;
+    QTest::newRow("encoded line end") << QStringList{"tarvin://draw/数学%0A"} << false << refused << false;
+    QTest::newRow("control character") << QStringList{"tarvin://draw/数\t学"} << false << refused << false;
+    // An opener hands a link as one word; more words mean the link was split
+    // (by a quote in it) or typed with options, which a link may not carry.
+    QTest::newRow("link and option") << QStringList{"tarvin://draw/数学", "--data-dir", "/tmp/x"} << false << refused
+                                     << false;
+    QTest::newRow("link split into Qt's option")
+        << QStringList{"tarvin://draw/x", "-platformpluginpath", "/tmp/x"} << false << refused << false;
+    QTest::newRow("option and link") << QStringList{"--draw", "tarvin://draw/数学"} << false << refused << false;
+    QTest::newRow("two links") << QStringList{"tarvin://float", "tarvin://draw"} << false << refused << false;
+}
+
+void TestLaunch::links()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, draw);
+    QFETCH(QString, subject);
+    QFETCH(bool, floatButton);
+    const CommandLine line = launch::parse(args);
+    QCOMPARE(line.link, args.join(QLatin1Char(' ')));
+    if (subject.isNull()) {
+        QCOMPARE(line.action, CommandLine::Action::RefusedLink);
+        QVERIFY(!line.draw && !line.floatButton);
+        QVERIFY(line.dataDir.isEmpty() && line.importAccess.isEmpty());
+        return;
+    }
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.draw, draw);
+    QCOMPARE(line.drawSubject, subject);
+    QCOMPARE(line.floatButton, floatButton);
+    const CommandLine handedOver = launch::parse(launch::requestFor(line));
+    QCOMPARE(handedOver.action, CommandLine::Action::Run);
+    QCOMPARE(handedOver.draw, draw);
+    QCOMPARE(handedOver.drawSubject, subject);
+    QCOMPARE(handedOver.floatButton, floatButton);
+}
+
+void TestLaunch::refusedLinkIsShown_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("query") << "tarvin://draw/数学?x=1"
+                           << "tarvin://draw/数学?x=1";
+    QTest::newRow("control character") << "tarvin://draw/数\n学"
+                                       << "tarvin://draw/数\uFFFD学";
+    const QString subject = QStringLiteral("数学") + QString(2000, QLatin1Char('x')) + QStringLiteral("末尾");
+    QTest::newRow("very long") << "tarvin://import/" + subject
+                               << "tarvin://import/" + subject.left(150 - 16) + u'…' + subject.right(40);
+}
+
+// Refused before anything else: no data folder, no running copy asked.
+void TestLaunch::refusedLinkIsShown()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
+    std::unique_ptr<SingleInstance> instance;
+    const auto code = launch::settle({QStringLiteral("tarvin"), link}, dir.path(), instance);
+    dialogs::setScripted(false);
+    QCOMPARE(code, std::optional<int>(2));
+    QVERIFY(!instance);
+    QCOMPARE(filesUnder(dir.path()), QStringList());
+    const QList<dialogs::ShownMessage> shownMessages = dialogs::shownMessages();
+    QCOMPARE(shownMessages.size(), 1);
+    QCOMPARE(shownMessages[0].text,
+             QStringLiteral("无法识别的链接：\n%1\n课堂抽题的链接只能是 tarvin://draw/科目名称、tarvin://draw 或 "
+                            "tarvin://float。")
+                 .arg(shown));
+    QCOMPARE(shownMessages[0].style, int(dialogs::StyleWarning));
+}
+
+// A link's start is the first copy, taking the button with it, or hands its
+// request to the copy that runs; a refused one hands over nothing.
+void TestLaunch::linkAtStartAndHandedOver()
+{
+    QTemporaryDir dir;
+    TestRun run(false);
+    std::unique_ptr<SingleInstance> first;
+    CommandLine line;
+    QCOMPARE(launch::settle({QStringLiteral("tarvin"), QStringLiteral("tarvin://float")}, dir.path(), first, &line),
+             std::nullopt);
+    QVERIFY(first);
+    QVERIFY(line.floatButton && !line.draw);
+    QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
+
+    std::unique_ptr<SingleInstance> refused;
+    QCOMPARE(launch::settle({QStringLiteral("tarvin"), QStringLiteral("tarvin://float?x")}, dir.path(), refused),
+             std::optional<int>(2));
+    const QString key = SingleInstance::keyFor(dir.path(), SingleInstance::currentUser());
+    for (const QString& link : {QStringLiteral("tarvin://float/"), QStringLiteral("tarvin://draw/%E6%95%B0%E5%AD%A6")})
+        QCOMPARE(claimBeside(key, launch::requestFor(launch::parse({link}))), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).at(0).toStringList(), QStringList{"--float"});
+    QCOMPARE(asked.at(1).at(0).toStringList(), QStringList{"--draw=数学"});
 }
 
 void TestLaunch::decide_data()
@@ -700,6 +853,7 @@ void TestLaunch::requestTravelsWithTheCall_data()
     QTest::newRow("subject") << QStringList{"--draw=数学"};
     // Spaces, line ends and escapes in a name must not end or split the call.
     QTest::newRow("awkward subject") << QStringList{"--draw=高一 数学\n%0A 100%"};
+    QTest::newRow("button and draw") << QStringList{"--draw=数学", "--float"};
 }
 
 void TestLaunch::requestTravelsWithTheCall()
@@ -815,8 +969,25 @@ void TestLaunch::answerIsReadAfterAFailedSend()
     QCOMPARE(asked.at(0).at(0).toStringList(), QStringList());
 }
 
+void TestLaunch::refusedRequestIsShown_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("text");
+    const QString subject(30000, QChar(u'数'));
+    QTest::newRow("--draw") << QStringList{"--draw", subject}
+                            << QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
+                                              "请检查幻灯片中超链接或动作按钮里 --draw 后面的科目。");
+    QTest::newRow("link") << QStringList{"tarvin://draw/" + subject}
+                          << QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
+                                            "请检查幻灯片中超链接里 tarvin://draw/ 后面的科目。");
+}
+
+// The data folder is the test's folder, as the program's own folder when
+// it is writable: a link carries no --data-dir.
 void TestLaunch::refusedRequestIsShown()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     SilentHolder holder(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()),
                         SilentHolder::Kind::LockOnly);
@@ -824,15 +995,12 @@ void TestLaunch::refusedRequestIsShown()
     dialogs::setScripted(true);
     dialogs::clearShownMessages();
     std::unique_ptr<SingleInstance> instance;
-    const auto code = launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), dir.path(),
-                                      QStringLiteral("--draw"), QString(30000, QChar(u'数'))},
-                                     dir.path(), instance);
+    const auto code = launch::settle(QStringList{QStringLiteral("tarvin")} + args, dir.path(), instance);
     dialogs::setScripted(false);
     QCOMPARE(code, std::optional<int>(1));
     const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
-                                           "请检查幻灯片中超链接或动作按钮里 --draw 后面的科目。"));
+    QCOMPARE(shown[0].text, text);
     QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
 }
 

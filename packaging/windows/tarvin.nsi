@@ -9,6 +9,11 @@
 ; any other folder is written into 题库位置.txt beside the program, which the
 ; program reads at start (/DATADIR=FOLDER chooses it without the page). On a
 ; PC whose drive C: is restored at every start, the bank must go elsewhere.
+; tarvin:// links (a slide's hyperlink: tarvin://draw/数学) open the program,
+; registered for the user or for all users as the install goes. An option,
+; off by default, shows the floating draw button at log-on (a Startup
+; shortcut with --float); /FLOAT chooses it without the page, and an install
+; over one that has it keeps it.
 ; The uninstaller removes only the files this installer put down, and says
 ; where the bank, its backups and the record stay.
 ; makensis -DVERSION=1.0 -DSIZE_KB=... -DLISTS=<folder of the file lists> -DICON=<tarvin.ico> -DOUTFILE=<setup.exe>
@@ -28,6 +33,8 @@ ManifestDPIAware true
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvin"
 ; Read by the program at start; UTF-16 with a byte-order mark, one line.
 !define CHOICE_FILE "题库位置.txt"
+!define SCHEME_KEY "Software\Classes\tarvin"
+!define FLOAT_LINK "课堂抽题悬浮按钮.lnk"
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -45,6 +52,7 @@ Var ModeAll
 Var DataField
 Var UnDataDir       ; the uninstaller's: the data folder this installation used
 Var UnOthers        ; and where other users' banks are, for an install for all users
+Var FloatChosen     ; 1 once /FLOAT has chosen the floating button at log-on
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -55,6 +63,10 @@ Page custom InstallModePage InstallModeLeave
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE InstallDirLeave
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom DataDirPage DataDirLeave
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_COMPONENTSPAGE_TEXT_TOP "悬浮按钮总在其他窗口（例如幻灯片放映）上面，点一下就抽题。可以在登录 Windows 时自动显示它。"
+!define MUI_COMPONENTSPAGE_TEXT_COMPLIST "选择："
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "卸载只删除程序本身。题库、备份（备份文件夹）和抽题记录（抽题记录.csv）都保留在：$\r$\n$UnDataDir$UnOthers"
@@ -115,6 +127,7 @@ Function ApplyMode
         StrCpy $INSTDIR $0
     ${EndIf}
     StrCpy $DefaultInstDir $0
+    Call PreselectFloat
 FunctionEnd
 
 ; Installed again over an earlier copy: its choice stays unless changed, so
@@ -194,6 +207,12 @@ Function .onInit
         ${EndIf}
         StrCpy $DataDir $0
         StrCpy $DataDirChosen 1
+    ${EndIf}
+    StrCpy $FloatChosen 0
+    ClearErrors
+    ${GetOptions} $R0 "/FLOAT" $R1
+    ${IfNot} ${Errors}
+        StrCpy $FloatChosen 1
     ${EndIf}
     Call ApplyMode
     Call TakeEarlierChoice
@@ -323,7 +342,30 @@ Section
     WriteRegDWORD SHCTX "${UNINST_KEY}" "NoModify" 1
     WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
     WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" ${SIZE_KB}
+    ; Links open the program: "%1" is the link as the opener has it, one
+    ; word; the program refuses a link that comes with any other.
+    WriteRegStr SHCTX "${SCHEME_KEY}" "" "URL:${APP}"
+    WriteRegStr SHCTX "${SCHEME_KEY}" "URL Protocol" ""
+    WriteRegStr SHCTX "${SCHEME_KEY}\DefaultIcon" "" '"$INSTDIR\tarvin.exe",0'
+    WriteRegStr SHCTX "${SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\tarvin.exe" "%1"'
+    ; Made again by the option below; left out, an earlier one goes.
+    Delete "$SMSTARTUP\${FLOAT_LINK}"
 SectionEnd
+
+Section /o "登录 Windows 时显示悬浮按钮" SecFloat
+    CreateShortcut "$SMSTARTUP\${FLOAT_LINK}" "$INSTDIR\tarvin.exe" "--float" "$INSTDIR\tarvin.exe" 0
+SectionEnd
+
+; The option is on for /FLOAT, or when this mode's Startup folder has the
+; shortcut of an earlier install; off otherwise.
+Function PreselectFloat
+    ${If} $FloatChosen == 1
+    ${OrIf} ${FileExists} "$SMSTARTUP\${FLOAT_LINK}"
+        SectionSetFlags ${SecFloat} ${SF_SELECTED}
+    ${Else}
+        SectionSetFlags ${SecFloat} 0
+    ${EndIf}
+FunctionEnd
 
 Function un.onInit
     ; The data folder as the program decides it: the installer's choice,
@@ -360,5 +402,12 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APP}.lnk"
     Delete "$DESKTOP\${APP}.lnk"
+    Delete "$SMSTARTUP\${FLOAT_LINK}"
     DeleteRegKey SHCTX "${UNINST_KEY}"
+    ; Only this installation's: another one (for all users, or elsewhere)
+    ; keeps its links.
+    ReadRegStr $0 SHCTX "${SCHEME_KEY}\shell\open\command" ""
+    ${If} $0 == '"$INSTDIR\tarvin.exe" "%1"'
+        DeleteRegKey SHCTX "${SCHEME_KEY}"
+    ${EndIf}
 SectionEnd

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #ifndef TARVIN_VERSION
 #define TARVIN_VERSION "0"
@@ -24,6 +27,8 @@ namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
 const QString kImportAccessOption = QStringLiteral("--import-access");
 const QString kDrawOption = QStringLiteral("--draw");
+const QString kFloatOption = QStringLiteral("--float");
+const QString kLinkStart = QStringLiteral("tarvin://");
 
 void complain(const QString& text)
 {
@@ -66,7 +71,14 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  --import-access <文件>   把Access题库（.mdb）的科目和题目添加到当前题库后退出\n"
                           "  --draw [科目]            到抽题管理，选好这个科目（不写则为上次的科目）并立即抽题；\n"
                           "                           程序已在运行时由它抽题。题目关闭后程序最小化，\n"
-                          "                           幻灯片放映重新接收翻页笔。用于幻灯片中的超链接或动作按钮。\n"
+                          "                           幻灯片放映重新接收翻页笔。\n"
+                          "  --float                  显示悬浮按钮，主窗口不出现；程序已在运行时由它显示。\n"
+                          "\n"
+                          "链接（写在幻灯片的超链接里，由系统交给课堂抽题）：\n"
+                          "  tarvin://draw/科目名称   同 --draw 科目名称（科目名称可以百分号编码）\n"
+                          "  tarvin://draw            同 --draw，抽上次的科目\n"
+                          "  tarvin://float           同 --float\n"
+                          "  链接必须是唯一的参数，不能再带选项。\n"
                           "\n"
                           "数据文件夹：%1\n"
                           "  （%2）\n"
@@ -88,11 +100,159 @@ QString optionValue(const QStringList& args, int& i, const QString& name)
     return arg.mid(name.size() + 1);
 }
 
+// What a link may ask for: a draw or the button, nothing else.
+struct LinkRequest {
+    bool draw = false;
+    QString subject;
+    bool floatButton = false;
+};
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// Characters that would break a line or hide part of a name.
+bool isControl(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+// The text of a link's path, percent-escapes and plain characters alike
+// read as UTF-8: an opener may hand the link encoded or already decoded,
+// or a mix. Nothing for a broken escape or bytes that are no UTF-8.
+std::optional<QString> decodedPath(QStringView path)
+{
+    QByteArray bytes;
+    qsizetype i = 0;
+    while (i < path.size()) {
+        if (path[i] != u'%') {
+            qsizetype next = path.indexOf(u'%', i);
+            if (next < 0)
+                next = path.size();
+            bytes += path.mid(i, next - i).toUtf8();
+            i = next;
+            continue;
+        }
+        const int high = i + 1 < path.size() ? hexValue(path[i + 1]) : -1;
+        const int low = i + 2 < path.size() ? hexValue(path[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += char(high * 16 + low);
+        i += 3;
+    }
+    // Stateless: a character cut short at the end is an error, not left
+    // waiting for bytes that never come.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// tarvin://draw/SUBJECT, tarvin://draw or tarvin://float, the scheme and the
+// host in any case, with the slash an opener may add at the end; nothing
+// for anything else (a query, a fragment, another host, a control character).
+std::optional<LinkRequest> readLink(const QString& link)
+{
+    if (!link.isValidUtf16() || !link.startsWith(kLinkStart, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView rest = QStringView(link).mid(kLinkStart.size());
+    if (rest.contains(u'?') || rest.contains(u'#'))
+        return std::nullopt;
+    const qsizetype slash = rest.indexOf(u'/');
+    const QStringView host = slash < 0 ? rest : rest.left(slash);
+    QStringView path = slash < 0 ? QStringView() : rest.mid(slash);
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    LinkRequest request;
+    if (host.compare(u"float", Qt::CaseInsensitive) == 0) {
+        if (!path.isEmpty())
+            return std::nullopt;
+        request.floatButton = true;
+        return request;
+    }
+    if (host.compare(u"draw", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    request.draw = true;
+    if (path.isEmpty())
+        return request;
+    const std::optional<QString> subject = decodedPath(path.mid(1));
+    if (!subject || std::any_of(subject->begin(), subject->end(), isControl))
+        return std::nullopt;
+    request.subject = *subject;
+    return request;
+}
+
+// A link's refusal ends the start: on the terminal, and in a box for the
+// teacher who clicked it, as links come from a desktop opener.
+int refuseLink(const CommandLine& line)
+{
+    const QString text = refusedLinkText(line.link);
+    complain(text);
+    warn(text);
+    return 2;
+}
+
 } // namespace
+
+bool isLink(const QString& arg)
+{
+    return arg.startsWith(QStringLiteral("tarvin:"), Qt::CaseInsensitive);
+}
+
+QString refusedLinkText(const QString& link)
+{
+    QString shown = link;
+    for (QChar& c : shown)
+        if (isControl(c))
+            c = QChar::ReplacementCharacter;
+    // A link of thousands of characters would push the box off the screen.
+    constexpr qsizetype kHead = 150;
+    constexpr qsizetype kTail = 40;
+    if (shown.size() > kHead + kTail + 20) {
+        qsizetype head = kHead;
+        qsizetype tail = shown.size() - kTail;
+        if (shown.at(head - 1).isHighSurrogate())
+            --head;
+        if (shown.at(tail).isLowSurrogate())
+            ++tail;
+        shown = shown.left(head) + QChar(u'…') + shown.mid(tail);
+    }
+    return QStringLiteral("无法识别的链接：\n%1\n"
+                          "课堂抽题的链接只能是 tarvin://draw/科目名称、tarvin://draw 或 tarvin://float。")
+        .arg(shown);
+}
 
 CommandLine parse(const QStringList& args)
 {
     CommandLine line;
+    // A link comes alone. Any other word with it would be taken as an
+    // option (a quote in the link can split it into several words), and a
+    // link may never do more than draw or show the button.
+    for (const QString& arg : args) {
+        if (!isLink(arg))
+            continue;
+        const std::optional<LinkRequest> request = args.size() == 1 ? readLink(arg) : std::nullopt;
+        line.link = args.join(QLatin1Char(' '));
+        if (!request) {
+            line.action = CommandLine::Action::RefusedLink;
+            return line;
+        }
+        line.draw = request->draw;
+        line.drawSubject = request->subject;
+        line.floatButton = request->floatButton;
+        return line;
+    }
     bool help = false;
     bool version = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -124,6 +284,8 @@ CommandLine parse(const QStringList& args)
                 line.drawSubject = arg.mid(kDrawOption.size() + 1);
             else if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1Char('-')))
                 line.drawSubject = args.at(++i);
+        } else if (arg == kFloatOption) {
+            line.floatButton = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             line.action = CommandLine::Action::Error;
             line.error = QStringLiteral("未知选项“%1”。").arg(arg);
@@ -141,9 +303,12 @@ CommandLine parse(const QStringList& args)
 
 QStringList requestFor(const CommandLine& line)
 {
-    if (!line.draw)
-        return {};
-    return {kDrawOption + QLatin1Char('=') + line.drawSubject};
+    QStringList request;
+    if (line.draw)
+        request << kDrawOption + QLatin1Char('=') + line.drawSubject;
+    if (line.floatButton)
+        request << kFloatOption;
+    return request;
 }
 
 std::optional<int> answerWithoutWindow(int argc, char* argv[])
@@ -161,6 +326,15 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     case CommandLine::Action::Error:
         complainOfUsage(line.error);
         return 2;
+    case CommandLine::Action::RefusedLink: {
+        // Refused before Qt reads the words: one split off a link could be
+        // one of Qt's own options, which load plugins or styles from where
+        // they name. The box's application gets only the program's name.
+        nameTheProgram();
+        int onlyName = 1;
+        QApplication app(onlyName, argv);
+        return refuseLink(line);
+    }
     case CommandLine::Action::Version:
         console::write(console::Stream::Output, QStringLiteral("tarvin %1\n").arg(QStringLiteral(TARVIN_VERSION)));
         return 0;
@@ -219,6 +393,8 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
     const CommandLine line = parse(arguments.mid(1));
     if (parsed)
         *parsed = line;
+    if (line.action == CommandLine::Action::RefusedLink)
+        return refuseLink(line);
     if (line.action != CommandLine::Action::Run || !line.leftovers.isEmpty()) {
         complainOfUsage(line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0))
                                              : line.error);
@@ -260,6 +436,12 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
                  .arg(instance->problem()));
         return std::nullopt;
     case SingleInstance::Outcome::TooLong:
+        if (!line.link.isEmpty()) {
+            complain(QStringLiteral("链接中的科目名称太长，无法交给正在运行的 tarvin。"));
+            warn(QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
+                                "请检查幻灯片中超链接里 tarvin://draw/ 后面的科目。"));
+            return 1;
+        }
         complain(QStringLiteral("--draw 后面的科目名称太长，无法交给正在运行的 tarvin。"));
         warn(QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
                             "请检查幻灯片中超链接或动作按钮里 --draw 后面的科目。"));
@@ -277,9 +459,11 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
 
 void carryOut(const CommandLine& line, MainWindow& window)
 {
+    if (line.floatButton)
+        window.showFloatingButton();
     if (line.draw)
         window.drawFromOutside(line.drawSubject);
-    else
+    else if (!line.floatButton)
         window.bringToFront();
 }
 

@@ -8,7 +8,10 @@
 # PC whose C: is restored at every start), the program keeps its bank there,
 # an install over it keeps that choice, and the uninstaller leaves the bank.
 # Then the same for all users (Wine's user is an administrator), under
-# Program Files.
+# Program Files. Both register tarvin:// links, through which `start`
+# reaches the installed program, which draws; the floating button's Startup
+# shortcut comes only with /FLOAT, stays when installed again, and goes with
+# the uninstaller, as do the links.
 #   installer.sh <tarvin-VERSION-setup.exe>
 set -u
 SETUP=$(realpath "$1")
@@ -19,6 +22,7 @@ make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
 UNINST_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvin'
+SCHEME_KEY='Software\Classes\tarvin'
 
 # Runs the uninstaller silently and waits for it: NSIS runs it from a copy
 # in the temporary folder and returns at once.
@@ -30,6 +34,33 @@ uninstall() {
 
 has_key() {
     wine reg query "$1\\$UNINST_KEY" /v DisplayName >/dev/null 2>&1
+}
+
+# The command that tarvin: links run, registered in $1 (HKCU or HKLM).
+link_command() {
+    wine reg query "$1\\$SCHEME_KEY\\shell\\open\\command" /ve 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+
+# The floating button's shortcut in the Startup folder under $1, if any.
+float_link() {
+    find "$1" -iname 课堂抽题悬浮按钮.lnk 2>/dev/null | head -n 1
+}
+
+# A slide's link, clicked: Windows' `start` runs what the link is registered
+# to, the installed program, which starts and draws from 数学. Its number
+# stands, not viewed; closing writes its line into the record $2.
+draw_by_link() {
+    lines=$(tail -n +2 "$2" 2>/dev/null | grep -c '^')
+    wine start /wait "$1" >"$SCRATCH/run.log" 2>&1 &
+    PROGRAM_PID=$!
+    STARTED="$STARTED $PROGRAM_PID"
+    wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
+    sleep 5 # the numbers roll, then settle
+    close_main
+    [ "$(tail -n +2 "$2" 2>/dev/null | grep -c '^')" = $((lines + 1)) ] ||
+        fail "the link $1 drew nothing: $(cat "$2" 2>/dev/null || echo "no record")"
+    tail -n 1 "$2" | grep -q ',数学,数学0[12],否,否,' || fail "the link $1 drew: $(tail -n 1 "$2")"
 }
 
 # For the current user.
@@ -45,6 +76,12 @@ DESKTOP=$(user_folder USERPROFILE)/Desktop
 has_key HKCU || fail "no uninstall entry for the user"
 has_key HKLM && fail "a per-user install wrote the machine's uninstall entry"
 [ -e "$PROGRAMS/题库位置.txt" ] && fail "the default data folder was written down as a choice"
+PROGRAMS_WIN=$(winepath -w "$PROGRAMS/tarvin.exe" 2>/dev/null)
+[ "$(link_command HKCU)" = "\"$PROGRAMS_WIN\" \"%1\"" ] ||
+    fail "tarvin: links are not registered for the user: $(link_command HKCU)"
+[ -z "$(link_command HKLM)" ] || fail "a per-user install registered links for the machine"
+STARTUP_MENU="$ROAMING/Microsoft/Windows/Start Menu/Programs"
+[ -z "$(float_link "$STARTUP_MENU")" ] || fail "the floating button starts at log-on though not asked for"
 
 start_program "$PROGRAMS/tarvin.exe"
 wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
@@ -59,12 +96,32 @@ wine "$PROGRAMS/tarvin.exe" >"$SCRATCH/second.log" 2>&1 || fail "the second star
 alive "$PROGRAM_PID" || fail "the first copy ended when the second started"
 close_main
 
+# Links, percent-encoded as a browser has them and decoded as a slide show
+# hands them over.
+sqlite3 "$BANK" "insert into kemu (name) values ('数学');
+    insert into tiku (kemu, tihao, tihaoid, lujing) values
+        ('数学', '数学01', '01', '示例题库\\示例01.jpg'),
+        ('数学', '数学02', '02', '示例题库\\示例02.jpg');" || fail "cannot add questions"
+RECORD="$ROAMING/tarvin/抽题记录.csv"
+draw_by_link 'tarvin://draw/%E6%95%B0%E5%AD%A6' "$RECORD"
+draw_by_link 'tarvin://draw/数学' "$RECORD"
+
+# The floating button at log-on, asked for; an install over it keeps it.
+wine "$SETUP" /S /CURRENTUSER /FLOAT || fail "the installer failed with /FLOAT"
+FLOAT_LNK=$(float_link "$STARTUP_MENU")
+[ -n "$FLOAT_LNK" ] || fail "/FLOAT made no shortcut in the Startup folder"
+tr -d '\000' <"$FLOAT_LNK" | grep -q -e '--float' || fail "the Startup shortcut does not start the button"
+wine "$SETUP" /S /CURRENTUSER || fail "the installer failed over an install with /FLOAT"
+[ -n "$(float_link "$STARTUP_MENU")" ] || fail "an install over another dropped the floating button at log-on"
+
 sqlite3 "$BANK" "insert into kemu (name) values ('留下')" || fail "cannot write the bank"
 uninstall "$PROGRAMS"
 [ -e "$PROGRAMS" ] && fail "the uninstaller left $PROGRAMS: $(ls -A "$PROGRAMS")"
 [ -e "$ROAMING/Microsoft/Windows/Start Menu/Programs/课堂抽题.lnk" ] && fail "the Start-menu entry is left"
 [ -e "$DESKTOP/课堂抽题.lnk" ] && fail "the desktop shortcut is left"
 has_key HKCU && fail "the uninstall entry is left"
+[ -z "$(link_command HKCU)" ] || fail "the uninstaller left the links registered: $(link_command HKCU)"
+[ -z "$(float_link "$STARTUP_MENU")" ] || fail "the uninstaller left the floating button's Startup shortcut"
 [ "$(sqlite3 "$BANK" "select count(*) from kemu where name = '留下'")" = 1 ] ||
     fail "the teacher's bank did not survive the uninstaller"
 
@@ -106,12 +163,17 @@ wine "$SETUP" /S || fail "the installer failed for all users"
 MACHINE="$WINEPREFIX/drive_c/Program Files/课堂抽题"
 [ -f "$MACHINE/tarvin.exe" ] || fail "nothing installed in $MACHINE"
 has_key HKLM || fail "no uninstall entry for the machine"
+MACHINE_WIN=$(winepath -w "$MACHINE/tarvin.exe" 2>/dev/null)
+[ "$(link_command HKLM)" = "\"$MACHINE_WIN\" \"%1\"" ] ||
+    fail "tarvin: links are not registered for the machine: $(link_command HKLM)"
+draw_by_link 'tarvin://DRAW/数学/' "$RECORD"
 # A bank a teacher put beside the program is theirs: the uninstaller keeps it.
 cp "$BANK" "$MACHINE/tiku.mdb"
 uninstall "$MACHINE"
 has_key HKLM && fail "the machine's uninstall entry is left"
+[ -z "$(link_command HKLM)" ] || fail "the uninstaller left the links registered for the machine"
 [ -f "$MACHINE/tiku.mdb" ] || fail "the uninstaller removed a bank beside the program"
 [ "$(ls -A "$MACHINE")" = tiku.mdb ] || fail "the uninstaller left more than the bank: $(ls -A "$MACHINE")"
 
 home_left_alone
-echo "PASS: the installer installs per user and for all users, with the bank in AppData or a folder chosen at install, and its uninstaller keeps the bank"
+echo "PASS: the installer installs per user and for all users, with the bank in AppData or a folder chosen at install, tarvin:// links that draw and the floating button at log-on when asked; its uninstaller keeps the bank"
