@@ -15,34 +15,19 @@
 namespace bench {
 
 namespace {
-// When a widget's first paint event came, from any event loop.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    qint64 ns = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint && ns == 0)
-            ns = monotonicNs();
-        return false;
-    }
-
-private:
-    QWidget* m_widget;
-};
-
 // The floor: a bare window of the card's size, shown until its first paint.
 qint64 bareWindowNs(const QSize& size)
 {
     QWidget bare;
     bare.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     bare.resize(size);
-    FirstPaint painted(&bare);
+    qint64 paintedNs = 0;
+    FirstPaint painted(&bare, [&paintedNs] { paintedNs = monotonicNs(); });
     const qint64 start = monotonicNs();
     bare.show();
-    if (!waitUntil([&] { return painted.ns != 0; }))
+    if (!waitUntil([&] { return paintedNs != 0; }))
         return -1;
-    return painted.ns - start;
+    return paintedNs - start;
 }
 } // namespace
 
@@ -79,11 +64,12 @@ void Suite::measureFloating()
     for (int run = 0; run < 5 && card.reason.isEmpty(); ++run) {
         drawCard->hide();
         QCoreApplication::processEvents();
-        FirstPaint cardPainted(drawCard);
+        qint64 cardPaintedNs = 0;
+        FirstPaint cardPainted(drawCard, [&cardPaintedNs] { cardPaintedNs = monotonicNs(); });
         const qint64 tap = monotonicNs();
         // The whole draw runs inside the click, as it does for the teacher.
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (cardPainted.ns == 0 || !drawCard->isSettled()) {
+        if (cardPaintedNs == 0 || !drawCard->isSettled()) {
             card.skip(QStringLiteral("not measured: the tap drew nothing"));
             question.skip(card.reason);
             break;
@@ -101,7 +87,7 @@ void Suite::measureFloating()
             question.skip(card.reason);
             break;
         }
-        card.ours.push_back(toMs(cardPainted.ns - tap));
+        card.ours.push_back(toMs(cardPaintedNs - tap));
         card.floor.push_back(toMs(floor));
         question.ours.push_back(toMs(watch.paintedNs - pageDown));
         question.floor.push_back(toMs(floor));

@@ -1029,7 +1029,11 @@ void TestDrawPage::floatingMenuListsWhatIsLeft()
     QCOMPARE(texts, (QStringList{QStringLiteral("语文（剩2题）"), QStringLiteral("数学（剩3题）"),
                                  QStringLiteral("打开主窗口"), QStringLiteral("隐藏悬浮按钮")}));
 
-    withMenu([](QMenu* menu) { menu->actions().at(1)->trigger(); });
+    // Chosen as a finger or the mouse does: on the item.
+    const auto choose = [](QMenu* menu, QAction* action) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+    withMenu([&](QMenu* menu) { choose(menu, menu->actions().at(1)); });
     DrawCard* card = f.window->floatingDraw()->card();
     QTRY_VERIFY(card->isSettled());
     QVERIFY(f.page()->drawnLabel().startsWith(QStringLiteral("数学")));
@@ -1038,7 +1042,7 @@ void TestDrawPage::floatingMenuListsWhatIsLeft()
 
     // Hidden from the menu while the window is out of sight: the window
     // comes up, and the program is never left without either.
-    withMenu([](QMenu* menu) { menu->actions().last()->trigger(); });
+    withMenu([&](QMenu* menu) { choose(menu, menu->actions().last()); });
     QTRY_VERIFY(!button->isVisible());
     QTRY_VERIFY(f.window->isVisible());
 }
