@@ -47,6 +47,10 @@ FloatingButton::FloatingButton(QWidget* parent)
     setWindowIcon(appIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    // A tool window does not keep the program running by itself; this one
+    // may be all the program shows, and closing the question it opened must
+    // not end the program.
+    setAttribute(Qt::WA_QuitOnClose);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSide, kSide);

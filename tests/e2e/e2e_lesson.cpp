@@ -270,6 +270,8 @@ void E2eLesson::floatingButtonOverTheSlides()
     // 语文 used up: the tap's card tells so and goes at the clicker's key,
     // which the slides then get again; nothing drawn, nothing recorded.
     QVERIFY(app.exec(QStringLiteral("update tiku set keyong=true where kemu='语文'")));
+    QVERIFY2(app.grab(place).pixelColor(place.width() / 2, place.height() / 2) != kSlideColour,
+             "the button is not seen above the slide show once the question closed");
     app.clickIn(button, QPoint(place.width() / 2, place.height() / 2));
     QVERIFY2(!app.waitForWindow(kCardTitle).isEmpty(), "no notice that 语文 is used up");
     const int before = slides.turns;
