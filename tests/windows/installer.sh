@@ -11,7 +11,8 @@
 # Program Files. Both register tarvin:// links to the installed program,
 # which draws from them (through `start` for the machine's links); the
 # floating button's Startup shortcut comes only with /FLOAT, stays when
-# installed again, and goes with the uninstaller, as do the links.
+# installed again, and goes with the uninstaller, as do the links. A link
+# that a quote splits into more words is refused.
 #   installer.sh <tarvin-VERSION-setup.exe>
 set -u
 SETUP=$(realpath "$1")
@@ -177,6 +178,21 @@ MACHINE_WIN=$(winepath -w "$MACHINE/tarvin.exe" 2>/dev/null)
 # decoded as a slide show hands it over.
 draw_by_link "$RECORD" wine start /wait 'tarvin://draw/%E6%95%B0%E5%AD%A6'
 draw_by_link "$RECORD" wine start /wait 'TARVIN://Draw/数学/'
+# A quote in a link splits it into more words for the program: refused in a
+# box, exit code 2, no folder made from the words after it, nothing drawn.
+lines=$(tail -n +2 "$RECORD" | grep -c '^')
+wine start /wait 'tarvin://draw/数学" --data-dir "C:\链接里的文件夹' >"$SCRATCH/run.log" 2>&1 &
+PROGRAM_PID=$!
+STARTED="$STARTED $PROGRAM_PID"
+box=$(shown_box 提醒 60) || fail "no box refused a link split by a quote: $(cat "$SCRATCH/run.log")"
+[ -z "$(window_titled vurozo)" ] || fail "a link split by a quote opened the main window"
+answer_box "$box" || fail "the box of the refused link did not close"
+within 30 gone "$PROGRAM_PID" || fail "the refused link's start did not end"
+wait "$PROGRAM_PID"
+status=$?
+[ "$status" = 2 ] || fail "a link split by a quote ended with $status, not 2"
+[ -e "$WINEPREFIX/drive_c/链接里的文件夹" ] && fail "a link split by a quote made a data folder"
+[ "$(tail -n +2 "$RECORD" | grep -c '^')" = "$lines" ] || fail "a link split by a quote drew: $(cat "$RECORD")"
 # A bank a teacher put beside the program is theirs: the uninstaller keeps it.
 cp "$BANK" "$MACHINE/tiku.mdb"
 uninstall "$MACHINE"
