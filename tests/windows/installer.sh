@@ -8,10 +8,11 @@
 # PC whose C: is restored at every start), the program keeps its bank there,
 # an install over it keeps that choice, and the uninstaller leaves the bank.
 # Then the same for all users (Wine's user is an administrator), under
-# Program Files. Both register tarvin:// links, through which `start`
-# reaches the installed program, which draws; the floating button's Startup
-# shortcut comes only with /FLOAT, stays when installed again, and goes with
-# the uninstaller, as do the links.
+# Program Files. Both register tarvin:// links to the installed program,
+# which draws from them (through `start` for the machine's links); the
+# floating button's Startup shortcut comes only with /FLOAT, stays when
+# installed again, and goes with the uninstaller, as do the links. A link
+# that a quote splits into more words is refused.
 #   installer.sh <tarvin-VERSION-setup.exe>
 set -u
 SETUP=$(realpath "$1")
@@ -36,10 +37,15 @@ has_key() {
     wine reg query "$1\\$UNINST_KEY" /v DisplayName >/dev/null 2>&1
 }
 
-# The command that tarvin: links run, registered in $1 (HKCU or HKLM).
+# The command that tarvin: links run, registered in $1 (HKCU or HKLM). Read
+# from an export, UTF-16, as `reg query` prints the program's folder in the
+# console's code page.
 link_command() {
-    wine reg query "$1\\$SCHEME_KEY\\shell\\open\\command" /ve 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *(Default) *REG_SZ *//p'
+    rm -f "$SCRATCH/link.reg"
+    wine reg export "$1\\$SCHEME_KEY\\shell\\open\\command" "$(winepath -w "$SCRATCH/link.reg")" /y \
+        >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$SCRATCH/link.reg" | tr -d '\r' | sed -n 's/^@="\(.*\)"$/\1/p' |
+        sed 's/\\"/"/g; s/\\\\/\\/g'
 }
 
 # The floating button's shortcut in the Startup folder under $1, if any.
@@ -47,20 +53,23 @@ float_link() {
     find "$1" -iname 课堂抽题悬浮按钮.lnk 2>/dev/null | head -n 1
 }
 
-# A slide's link, clicked: Windows' `start` runs what the link is registered
-# to, the installed program, which starts and draws from 数学. Its number
-# stands, not viewed; closing writes its line into the record $2.
+# A slide's link, clicked: the command after $1 (the registered one, or
+# Windows' `start` with the link) starts the installed program, which draws
+# from 数学. Its number stands, not viewed; closing writes its line into the
+# record $1.
 draw_by_link() {
-    lines=$(tail -n +2 "$2" 2>/dev/null | grep -c '^')
-    wine start /wait "$1" >"$SCRATCH/run.log" 2>&1 &
+    record=$1
+    shift
+    lines=$(tail -n +2 "$record" 2>/dev/null | grep -c '^')
+    "$@" >"$SCRATCH/run.log" 2>&1 &
     PROGRAM_PID=$!
     STARTED="$STARTED $PROGRAM_PID"
     wait_window "$PROGRAM_PID" "$SCRATCH/run.log"
     sleep 5 # the numbers roll, then settle
     close_main
-    [ "$(tail -n +2 "$2" 2>/dev/null | grep -c '^')" = $((lines + 1)) ] ||
-        fail "the link $1 drew nothing: $(cat "$2" 2>/dev/null || echo "no record")"
-    tail -n 1 "$2" | grep -q ',数学,数学0[12],否,否,' || fail "the link $1 drew: $(tail -n 1 "$2")"
+    [ "$(tail -n +2 "$record" 2>/dev/null | grep -c '^')" = $((lines + 1)) ] ||
+        fail "$* drew nothing: $(cat "$record" 2>/dev/null || echo "no record")"
+    tail -n 1 "$record" | grep -q ',数学,数学0[12],否,否,' || fail "$* drew: $(tail -n 1 "$record")"
 }
 
 # For the current user.
@@ -96,15 +105,14 @@ wine "$PROGRAMS/tarvin.exe" >"$SCRATCH/second.log" 2>&1 || fail "the second star
 alive "$PROGRAM_PID" || fail "the first copy ended when the second started"
 close_main
 
-# Links, percent-encoded as a browser has them and decoded as a slide show
-# hands them over.
+# A link as the registered command passes it. Wine's `start` finds only the
+# machine's links (HKLM): it is tried with the install for all users, below.
 sqlite3 "$BANK" "insert into kemu (name) values ('数学');
     insert into tiku (kemu, tihao, tihaoid, lujing) values
         ('数学', '数学01', '01', '示例题库\\示例01.jpg'),
         ('数学', '数学02', '02', '示例题库\\示例02.jpg');" || fail "cannot add questions"
 RECORD="$ROAMING/tarvin/抽题记录.csv"
-draw_by_link 'tarvin://draw/%E6%95%B0%E5%AD%A6' "$RECORD"
-draw_by_link 'tarvin://draw/数学' "$RECORD"
+draw_by_link "$RECORD" wine "$PROGRAMS_WIN" 'tarvin://draw/%E6%95%B0%E5%AD%A6'
 
 # The floating button at log-on, asked for; an install over it keeps it.
 wine "$SETUP" /S /CURRENTUSER /FLOAT || fail "the installer failed with /FLOAT"
@@ -166,7 +174,25 @@ has_key HKLM || fail "no uninstall entry for the machine"
 MACHINE_WIN=$(winepath -w "$MACHINE/tarvin.exe" 2>/dev/null)
 [ "$(link_command HKLM)" = "\"$MACHINE_WIN\" \"%1\"" ] ||
     fail "tarvin: links are not registered for the machine: $(link_command HKLM)"
-draw_by_link 'tarvin://DRAW/数学/' "$RECORD"
+# Through the system's opener, percent-encoded as a browser has the link and
+# decoded as a slide show hands it over.
+draw_by_link "$RECORD" wine start /wait 'tarvin://draw/%E6%95%B0%E5%AD%A6'
+draw_by_link "$RECORD" wine start /wait 'TARVIN://Draw/数学/'
+# A quote in a link splits it into more words for the program: refused in a
+# box, exit code 2, no folder made from the words after it, nothing drawn.
+lines=$(tail -n +2 "$RECORD" | grep -c '^')
+wine start /wait 'tarvin://draw/数学" --data-dir "C:\链接里的文件夹' >"$SCRATCH/run.log" 2>&1 &
+PROGRAM_PID=$!
+STARTED="$STARTED $PROGRAM_PID"
+box=$(shown_box 提醒 60) || fail "no box refused a link split by a quote: $(cat "$SCRATCH/run.log")"
+[ -z "$(window_titled vurozo)" ] || fail "a link split by a quote opened the main window"
+answer_box "$box" || fail "the box of the refused link did not close"
+within 30 gone "$PROGRAM_PID" || fail "the refused link's start did not end"
+wait "$PROGRAM_PID"
+status=$?
+[ "$status" = 2 ] || fail "a link split by a quote ended with $status, not 2"
+[ -e "$WINEPREFIX/drive_c/链接里的文件夹" ] && fail "a link split by a quote made a data folder"
+[ "$(tail -n +2 "$RECORD" | grep -c '^')" = "$lines" ] || fail "a link split by a quote drew: $(cat "$RECORD")"
 # A bank a teacher put beside the program is theirs: the uninstaller keeps it.
 cp "$BANK" "$MACHINE/tiku.mdb"
 uninstall "$MACHINE"
