@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QPixmap>
 #include <QScreen>
@@ -241,6 +242,46 @@ bool E2eApp::exec(const QString& sql) const
         sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
+}
+
+bool E2eApp::addTwoSubjects() const
+{
+    QDir(runDir()).mkpath(QStringLiteral("题库"));
+    for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
+        if (!exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
+            return false;
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = subject + QStringLiteral("0%1").arg(i);
+            QImage picture(800, 600, QImage::Format_RGB32);
+            picture.fill(QColor(30 * i, 120, 60));
+            if (!picture.save(runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
+                !exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
+                                         "('%1','%2','0%3','题库\\%2.jpg')")
+                              .arg(subject, name)
+                              .arg(i)))
+                return false;
+        }
+    }
+    return true;
+}
+
+QStringList E2eApp::usedLabels() const
+{
+    QStringList labels;
+    for (const QStringList& row : rows(QStringLiteral("select tihao from tiku where keyong order by ID")))
+        labels << row.value(0);
+    return labels;
+}
+
+QStringList E2eApp::recordLines() const
+{
+    QFile file(QDir(runDir()).filePath(QStringLiteral("抽题记录.csv")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst(); // the column names
+    return lines;
 }
 
 bool mostlyUniform(const QImage& image)

@@ -54,6 +54,12 @@ public:
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
 
     QList<QStringList> rows(const QString& sql) const;
+    // Two subjects, 语文 and 数学, with three questions each and their pictures.
+    bool addTwoSubjects() const;
+    // The labels of the questions marked used, in the bank's order.
+    QStringList usedLabels() const;
+    // The record of draws' lines, without the column names.
+    QStringList recordLines() const;
     // Runs SQL on the database file, beside the program's own connection.
     bool exec(const QString& sql) const;
 

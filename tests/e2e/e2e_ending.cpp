@@ -33,17 +33,6 @@ QString recordPath(const E2eApp& app)
     return QDir(app.runDir()).filePath(QStringLiteral("抽题记录.csv"));
 }
 
-QStringList recordLines(const E2eApp& app)
-{
-    QFile file(recordPath(app));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst(); // the column names
-    return lines;
-}
-
 bool endedAsByClose(E2eApp& app)
 {
     return app.waitForExit(30000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
@@ -89,7 +78,7 @@ void E2eEnding::signalWhileTheNumberStands()
     E2eApp::settle(3000);
     app.sendSignal(number);
     QVERIFY2(endedAsByClose(app), "the program did not end as by ×");
-    const QStringList lines = recordLines(app);
+    const QStringList lines = app.recordLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral(",数学,数学0")) && lines.first().contains(QStringLiteral(",否,否,")),
              qPrintable(lines.first()));
@@ -112,11 +101,11 @@ void E2eEnding::signalWhileTheQuestionShows()
     }
     QVERIFY2(shown, "PageDown did not show the drawn question");
     QVERIFY(QDir().rmdir(recordPath(app)));
-    QVERIFY(recordLines(app).isEmpty());
+    QVERIFY(app.recordLines().isEmpty());
 
     app.sendSignal(SIGTERM);
     QVERIFY2(endedAsByClose(app), "the program did not end as by ×");
-    const QStringList lines = recordLines(app);
+    const QStringList lines = app.recordLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral(",数学,数学0")) && lines.first().contains(QStringLiteral(",是,是,")),
              qPrintable(lines.first()));
@@ -148,7 +137,7 @@ void E2eEnding::windowDestroyedFromOutside()
     E2eApp::settle(3000);
     QVERIFY(E2eApp::destroyWindow(app.mainWindow()));
     QVERIFY2(endedAsByClose(app), "the program did not end when its window was destroyed");
-    QCOMPARE(recordLines(app).size(), 1);
+    QCOMPARE(app.recordLines().size(), 1);
     QVERIFY(startsAgain(app));
 }
 

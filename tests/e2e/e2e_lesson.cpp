@@ -59,28 +59,6 @@ protected:
     }
 };
 
-// Two subjects with three questions each.
-bool addQuestions(const E2eApp& app)
-{
-    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
-    for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
-        if (!app.exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
-            return false;
-        for (int i = 1; i <= 3; ++i) {
-            const QString name = subject + QStringLiteral("0%1").arg(i);
-            QImage picture(800, 600, QImage::Format_RGB32);
-            picture.fill(QColor(30 * i, 120, 60));
-            if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
-                !app.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                         "('%1','%2','0%3','题库\\%2.jpg')")
-                              .arg(subject, name)
-                              .arg(i)))
-                return false;
-        }
-    }
-    return true;
-}
-
 // A mouse drag as a hand makes it, in steps.
 void xdotoolDrag(const QPoint& from, const QPoint& to)
 {
@@ -95,24 +73,6 @@ void xdotoolDrag(const QPoint& from, const QPoint& to)
     E2eApp::settle(500);
 }
 
-QStringList recordLines(const E2eApp& app)
-{
-    QFile file(QDir(app.runDir()).filePath(QStringLiteral("抽题记录.csv")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst(); // the column names
-    return lines;
-}
-
-QStringList usedLabels(const E2eApp& app)
-{
-    QStringList labels;
-    for (const QStringList& row : app.rows(QStringLiteral("select tihao from tiku where keyong order by ID")))
-        labels << row.value(0);
-    return labels;
-}
 } // namespace
 
 class E2eLesson : public QObject {
@@ -160,7 +120,7 @@ void E2eLesson::drawFromSlideStartsTheProgram()
     E2eApp app;
     // A first run makes the bank, which then gets its questions.
     QVERIFY(app.start());
-    QVERIFY(addQuestions(app));
+    QVERIFY(app.addTwoSubjects());
     app.click(QPoint(990 + 8, 10 + 8)); // ×
     QVERIFY(app.waitForExit());
 
@@ -171,10 +131,10 @@ void E2eLesson::drawFromSlideStartsTheProgram()
     if (QTest::currentTestFailed())
         return;
 
-    const QStringList used = usedLabels(app);
+    const QStringList used = app.usedLabels();
     QCOMPARE(used.size(), 1);
     QVERIFY(used.first().startsWith(QStringLiteral("数学")));
-    const QStringList lines = recordLines(app);
+    const QStringList lines = app.recordLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral(",数学,%1,是,是,").arg(used.first())), qPrintable(lines.first()));
 }
@@ -183,7 +143,7 @@ void E2eLesson::drawFromSlideReachesTheRunningCopy()
 {
     E2eApp app;
     QVERIFY(app.start());
-    QVERIFY(addQuestions(app));
+    QVERIFY(app.addTwoSubjects());
 
     SlideShow slides;
     QVERIFY(slides.takeFocus());
@@ -192,8 +152,8 @@ void E2eLesson::drawFromSlideReachesTheRunningCopy()
     viewCloseAndTurnTheSlide(app, slides);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(usedLabels(app).size(), 1);
-    QVERIFY(usedLabels(app).first().startsWith(QStringLiteral("语文")));
+    QCOMPARE(app.usedLabels().size(), 1);
+    QVERIFY(app.usedLabels().first().startsWith(QStringLiteral("语文")));
 
     // A subject the bank does not have: told, and nothing drawn.
     QCOMPARE(app.startAgain({QStringLiteral("--draw=物理")}), 0);
@@ -201,8 +161,8 @@ void E2eLesson::drawFromSlideReachesTheRunningCopy()
     app.key(QStringLiteral("Return"));
     QVERIFY(app.waitForWindowGone(QStringLiteral("提醒")));
     E2eApp::settle(2500);
-    QCOMPARE(recordLines(app).size(), 1);
-    QCOMPARE(usedLabels(app).size(), 1);
+    QCOMPARE(app.recordLines().size(), 1);
+    QCOMPARE(app.usedLabels().size(), 1);
 
     app.click(QPoint(990 + 8, 10 + 8)); // ×
     QVERIFY(app.waitForExit());
@@ -216,7 +176,7 @@ void E2eLesson::floatingButtonOverTheSlides()
     // clicker opens and closes the question, and the slides turn again.
     E2eApp app;
     QVERIFY(app.start());
-    QVERIFY(addQuestions(app));
+    QVERIFY(app.addTwoSubjects());
     app.click(QPoint(990 + 8, 10 + 8)); // ×
     QVERIFY(app.waitForExit());
     // The button's place is this machine's: kept in a settings folder of the test's.
@@ -263,9 +223,9 @@ void E2eLesson::floatingButtonOverTheSlides()
     drawViewAndBack(QStringLiteral("the first tap"));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(usedLabels(app).size(), 1);
-    QVERIFY(usedLabels(app).first().startsWith(QStringLiteral("语文")));
-    QCOMPARE(recordLines(app).size(), 1);
+    QCOMPARE(app.usedLabels().size(), 1);
+    QVERIFY(app.usedLabels().first().startsWith(QStringLiteral("语文")));
+    QCOMPARE(app.recordLines().size(), 1);
 
     // 语文 used up: the tap's card tells so and goes at the clicker's key,
     // which the slides then get again; nothing drawn, nothing recorded.
@@ -282,12 +242,12 @@ void E2eLesson::floatingButtonOverTheSlides()
     app.key(QStringLiteral("Page_Down"));
     E2eApp::settle(500);
     QCOMPARE(slides.turns, before + 1);
-    QCOMPARE(recordLines(app).size(), 1);
+    QCOMPARE(app.recordLines().size(), 1);
 
     // A drag to the left edge: the button sticks there, and a restart finds it there.
     xdotoolDrag(place.center(), QPoint(300, 200));
     QTRY_VERIFY_WITH_TIMEOUT(app.geometry(button).x() == 0, 5000);
-    QCOMPARE(usedLabels(app).size(), 3); // the drag drew nothing
+    QCOMPARE(app.usedLabels().size(), 3); // the drag drew nothing
     app.sendSignal(SIGTERM);
     QVERIFY(app.waitForExit());
     QVERIFY(app.startFor(kButtonTitle, {QStringLiteral("--float")}));

@@ -21,35 +21,6 @@ const QString kViewerTitle = QStringLiteral("最小化——Tarvin抽题系统")
 const QString kEncoded = QStringLiteral("tarvin://draw/%E6%95%B0%E5%AD%A6"); // 数学
 const QString kDecoded = QStringLiteral("tarvin://draw/数学");
 
-// Two subjects with three questions each.
-bool addQuestions(const E2eApp& app)
-{
-    QDir(app.runDir()).mkpath(QStringLiteral("题库"));
-    for (const QString& subject : {QStringLiteral("语文"), QStringLiteral("数学")}) {
-        if (!app.exec(QStringLiteral("insert into kemu (name) values ('%1')").arg(subject)))
-            return false;
-        for (int i = 1; i <= 3; ++i) {
-            const QString name = subject + QStringLiteral("0%1").arg(i);
-            QImage picture(800, 600, QImage::Format_RGB32);
-            picture.fill(QColor(30 * i, 120, 60));
-            if (!picture.save(app.runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
-                !app.exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                         "('%1','%2','0%3','题库\\%2.jpg')")
-                              .arg(subject, name)
-                              .arg(i)))
-                return false;
-        }
-    }
-    return true;
-}
-
-QStringList usedLabels(const E2eApp& app)
-{
-    QStringList labels;
-    for (const QStringList& row : app.rows(QStringLiteral("select tihao from tiku where keyong order by ID")))
-        labels << row.value(0);
-    return labels;
-}
 } // namespace
 
 class E2eLinks : public QObject {
@@ -137,7 +108,7 @@ void E2eLinks::viewAndClose(const E2eApp& app, const QString& mainWindow)
     QVERIFY2(shown, "the link did not draw: PageDown did not show a question");
     app.key(QStringLiteral("Page_Up"));
     QVERIFY2(app.waitForWindowGone(kViewerTitle), "PageUp did not close the question");
-    const QStringList used = usedLabels(app);
+    const QStringList used = app.usedLabels();
     QCOMPARE(used.size(), 1);
     QVERIFY2(used.first().startsWith(QStringLiteral("数学")), qPrintable(used.first()));
 }
@@ -147,7 +118,7 @@ void E2eLinks::linkStartsTheProgram()
     E2eApp app;
     // A first run makes the bank, which then gets its questions.
     QVERIFY(app.start());
-    QVERIFY(addQuestions(app));
+    QVERIFY(app.addTwoSubjects());
     app.click(QPoint(990 + 8, 10 + 8)); // ×
     QVERIFY(app.waitForExit());
     QVERIFY(registerProgram(app));
@@ -173,7 +144,7 @@ void E2eLinks::linkReachesTheRunningCopy()
 {
     E2eApp app;
     QVERIFY(app.start());
-    QVERIFY(addQuestions(app));
+    QVERIFY(app.addTwoSubjects());
     QVERIFY(registerProgram(app));
 
     // The later start hands the draw over and ends, and the opener with it.

@@ -35,6 +35,15 @@ user_folder() {
     winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
 }
 
+# The window that has the keyboard, and whether it is $1.
+focused() {
+    xdotool getwindowfocus 2>/dev/null
+}
+
+has_focus() {
+    [ "$(focused)" = "$1" ]
+}
+
 # The newest window titled exactly $1, shown on the screen.
 window_titled() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1

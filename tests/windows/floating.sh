@@ -18,14 +18,6 @@ VIEWER_TITLE="最小化——Tarvin抽题系统"
 BUTTON_TITLE="课堂抽题悬浮按钮"
 CARD_TITLE="课堂抽题"
 
-focused() {
-    xdotool getwindowfocus 2>/dev/null
-}
-
-has_focus() {
-    [ "$(focused)" = "$1" ]
-}
-
 slides_turned() {
     [ "$(xdotool getwindowname "$SLIDES" 2>/dev/null)" = "SlideShow $1" ]
 }

@@ -16,14 +16,6 @@ need openbox xprop
 
 VIEWER_TITLE="最小化——Tarvin抽题系统"
 
-focused() {
-    xdotool getwindowfocus 2>/dev/null
-}
-
-has_focus() {
-    [ "$(focused)" = "$1" ]
-}
-
 # Where the keys go now, for a failure.
 focus_report() {
     w=$(focused)
