@@ -3,6 +3,7 @@
 
 #include "Suite.h"
 
+#include "base/Screens.h"
 #include "draw/DrawPage.h"
 #include "floating/DrawCard.h"
 #include "floating/FloatingButton.h"
@@ -15,12 +16,13 @@
 namespace bench {
 
 namespace {
-// The floor: a bare window of the card's size, shown until its first paint.
-qint64 bareWindowNs(const QSize& size)
+// The floor: a bare frameless window of the same place, shown until its
+// first paint.
+qint64 bareWindowNs(const QRect& place)
 {
     QWidget bare;
     bare.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    bare.resize(size);
+    bare.setGeometry(place);
     qint64 paintedNs = 0;
     FirstPaint painted(&bare, [&paintedNs] { paintedNs = monotonicNs(); });
     const qint64 start = monotonicNs();
@@ -47,10 +49,11 @@ void Suite::measureFloating()
     question.id = QStringLiteral("floating_question");
     question.name = QStringLiteral("floating button: PageDown on the card to the question painted");
     question.unit = QStringLiteral("ms");
-    question.target = 10;
+    question.target = 3;
     question.note = QStringLiteral("ours: PageDown on the card after the draw settled until the viewer's picture box "
                                    "painted (marking the question used and the record included; the picture was "
-                                   "decoded while the numbers rolled); floor: the same bare window as above");
+                                   "decoded while the numbers rolled); floor: a bare frameless window covering the "
+                                   "screen, show() to its first paint event");
     MainWindow& w = window();
     useRunDirectory(runDir(QStringLiteral("bank1k")));
     w.hide();
@@ -81,8 +84,9 @@ void Suite::measureFloating()
             question.skip(QStringLiteral("not measured: the viewer painted no picture"));
             break;
         }
-        const qint64 floor = bareWindowNs(drawCard->size());
-        if (floor < 0) {
+        const qint64 floor = bareWindowNs(drawCard->geometry());
+        const qint64 screenFloor = bareWindowNs(screens::areaOf(screens::presentationScreen()));
+        if (floor < 0 || screenFloor < 0) {
             card.skip(QStringLiteral("not measured: the bare window was never painted"));
             question.skip(card.reason);
             break;
@@ -90,7 +94,7 @@ void Suite::measureFloating()
         card.ours.push_back(toMs(cardPaintedNs - tap));
         card.floor.push_back(toMs(floor));
         question.ours.push_back(toMs(watch.paintedNs - pageDown));
-        question.floor.push_back(toMs(floor));
+        question.floor.push_back(toMs(screenFloor));
         waitUntil([&] { return !button->isBusy(); }, 2000);
     }
     if (card.reason.isEmpty())
