@@ -199,10 +199,9 @@ void SettingsPage::save()
         connection.changes() == 1;
     QString report = QStringLiteral("修改配置执行情况：") + text::truthText(done);
     if (!screenKept)
-        report +=
-            (done ? QStringLiteral("\n但显示屏幕和悬浮按钮的选择没能保存：")
-                  : QStringLiteral("\n显示屏幕和悬浮按钮的选择也没能保存：")) +
-            screenProblem;
+        report += (done ? QStringLiteral("\n但显示屏幕和悬浮按钮的选择没能保存：")
+                        : QStringLiteral("\n显示屏幕和悬浮按钮的选择也没能保存：")) +
+                  screenProblem;
     dialogs::message(report, QStringLiteral("提醒"), dialogs::StyleInfo);
     db::closeAll();
     m_navigation->loadConfig();

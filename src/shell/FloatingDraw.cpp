@@ -88,8 +88,8 @@ void FloatingDraw::draw(const QString& subject)
     placeCard();
     QString shownSubject;
     QString shownNumber;
-    const QMetaObject::Connection frames =
-        connect(page, &DrawPage::numberShown, this, [this, &shownSubject, &shownNumber](const QString& s, const QString& n) {
+    const QMetaObject::Connection frames = connect(
+        page, &DrawPage::numberShown, this, [this, &shownSubject, &shownNumber](const QString& s, const QString& n) {
             shownSubject = s;
             shownNumber = n;
             m_card->showRolling(s, n);

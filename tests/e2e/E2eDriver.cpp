@@ -256,9 +256,9 @@ bool E2eApp::addTwoSubjects() const
             picture.fill(QColor(30 * i, 120, 60));
             if (!picture.save(runDir() + QStringLiteral("/题库/") + name + QStringLiteral(".jpg"), "JPG") ||
                 !exec(QStringLiteral("insert into tiku (kemu,tihao,tihaoid,lujing) values "
-                                         "('%1','%2','0%3','题库\\%2.jpg')")
-                              .arg(subject, name)
-                              .arg(i)))
+                                     "('%1','%2','0%3','题库\\%2.jpg')")
+                          .arg(subject, name)
+                          .arg(i)))
                 return false;
         }
     }

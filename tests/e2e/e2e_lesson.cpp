@@ -196,8 +196,12 @@ void E2eLesson::floatingButtonOverTheSlides()
     QCOMPARE(E2eApp::activeWindow(), slides.id());
     QVERIFY2(app.waitForWindow(QStringLiteral("vurozo"), 500).isEmpty(), "the main window came up with --float");
     const QRect place = app.geometry(button);
-    QVERIFY2(place.width() > 20 && place.width() <= 128 && place.right() == 1365, qPrintable(QStringLiteral(
-        "the button lies at %1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+    QVERIFY2(place.width() > 20 && place.width() <= 128 && place.right() == 1365,
+             qPrintable(QStringLiteral("the button lies at %1,%2 %3x%4")
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height())));
     const QColor centre = app.grab(place).pixelColor(place.width() / 2, place.height() / 2);
     QVERIFY2(centre != kSlideColour, "the button is not seen above the full-screen slide show");
 

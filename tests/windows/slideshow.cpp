@@ -47,9 +47,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     kind.hCursor = LoadCursor(NULL, IDC_ARROW);
     kind.lpszClassName = "SlideShowStandIn";
     RegisterClassA(&kind);
-    HWND window = CreateWindowExA(0, kind.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
-                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL,
-                                  instance, NULL);
+    HWND window = CreateWindowExA(0, kind.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                  GetSystemMetrics(SM_CYSCREEN), NULL, NULL, instance, NULL);
     retitle(window);
     SetForegroundWindow(window);
     MSG message;
