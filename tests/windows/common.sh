@@ -35,6 +35,15 @@ user_folder() {
     winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
 }
 
+# A window manager, without which no window hands the focus on. Its cache
+# goes to the scratch folder: the test's home is Wine's, and must stay empty.
+start_openbox() {
+    XDG_CACHE_HOME="$SCRATCH/openbox-cache" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
+    STARTED="$STARTED $!"
+    within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
+}
+
 # The window that has the keyboard, and whether it is $1.
 focused() {
     xdotool getwindowfocus 2>/dev/null

@@ -16,7 +16,7 @@ VERSION=$2
 STANDIN=$(realpath "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/common.sh"
-need openbox
+need openbox xprop
 
 BUTTON_TITLE="课堂抽题悬浮按钮"
 CARD_TITLE="课堂抽题"
@@ -34,10 +34,7 @@ button_on_top() {
 make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
-XDG_CACHE_HOME="$SCRATCH/openbox-cache" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
-STARTED="$STARTED $!"
-within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
+start_openbox
 
 portable_with_bank "$ZIP" "$VERSION"
 sqlite3 "$APP/tiku.mdb" "insert into kemu (name) values ('数学');

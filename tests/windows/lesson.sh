@@ -56,11 +56,7 @@ focus_slides() {
 make_scratch "${TMPDIR:-/tmp}"
 new_prefix
 start_x
-# Its cache goes to the scratch folder: the test's home is Wine's, and must stay empty.
-XDG_CACHE_HOME="$SCRATCH/openbox-cache" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
-STARTED="$STARTED $!"
-within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
+start_openbox
 
 # A first run makes the bank; two subjects then get the zip's sample pictures.
 portable_with_bank "$ZIP" "$VERSION"
