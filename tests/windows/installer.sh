@@ -167,7 +167,7 @@ wine "$SETUP" /S /CURRENTUSER '/DATADIR=课堂抽题题库' && fail "the install
 [ -e "$PROGRAMS" ] && fail "the installer installed with a relative /DATADIR"
 
 # For all users: Wine's user is an administrator, so that is the default.
-wine "$SETUP" /S || fail "the installer failed for all users"
+wine "$SETUP" /S || fail "the installer failed for all users (exit code $?)"
 MACHINE="$WINEPREFIX/drive_c/Program Files/课堂抽题"
 [ -f "$MACHINE/tarvin.exe" ] || fail "nothing installed in $MACHINE"
 has_key HKLM || fail "no uninstall entry for the machine"
