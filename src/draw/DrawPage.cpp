@@ -270,6 +270,11 @@ void DrawPage::startDraw()
     runDraw(Origin::Page);
 }
 
+QString DrawPage::shownLast() const
+{
+    return m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
+}
+
 DrawPage::OutsideSubject DrawPage::outsideSubject(const QString& requested) const
 {
     OutsideSubject found;
@@ -278,7 +283,7 @@ DrawPage::OutsideSubject DrawPage::outsideSubject(const QString& requested) cons
         return found;
     QString name = requested;
     if (name.isEmpty()) {
-        name = m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
+        name = shownLast();
         // A subject shown last and deleted since: the first, as entering shows.
         if (std::none_of(all.begin(), all.end(), [&name](const auto& s) { return s.name == name; }))
             name = all.front().name;
@@ -303,7 +308,7 @@ QList<std::pair<QString, int>> DrawPage::subjectsLeft() const
 
 bool DrawPage::showOutsideSubject(const QString& subject)
 {
-    const QString shownLast = m_lastShown.isEmpty() ? drawrecord::lastSubject(drawrecord::path()) : m_lastShown;
+    const QString last = shownLast();
     enter();
     // Entering shows the first subject; a subject deleted since shows that.
     const auto show = [this](const QString& name) {
@@ -316,11 +321,11 @@ bool DrawPage::showOutsideSubject(const QString& subject)
     };
     if (!subject.isEmpty() && m_subject->findText(subject) < 0) {
         // The page keeps the subject it showed, for the next link without one.
-        if (!shownLast.isEmpty())
-            show(shownLast);
+        if (!last.isEmpty())
+            show(last);
         return false;
     }
-    show(subject.isEmpty() ? shownLast : subject);
+    show(subject.isEmpty() ? last : subject);
     return true;
 }
 

@@ -97,6 +97,8 @@ private:
     // Enters the page on the subject a draw from outside takes; false (and
     // the page on the subject it showed) when there is no such subject.
     bool showOutsideSubject(const QString& subject);
+    // The subject the page showed last in this run, else the record's last.
+    QString shownLast() const;
     // The drawn question was set aside without being viewed: its line goes
     // into the record now.
     void recordUnviewed();
