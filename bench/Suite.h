@@ -159,6 +159,7 @@ public:
     void measureMemory();
     void measureAccess();
     void measureFloating();
+    void measureScaling();
 
     std::vector<Figure> figures;
 

@@ -167,7 +167,8 @@ int main(int argc, char* argv[])
         {"startup", &Suite::measureStartUp},  {"reload", &Suite::measureReload},     {"import", &Suite::measureImport},
         {"picture", &Suite::measurePicture},  {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
         {"draw", &Suite::measureDraw},        {"memory", &Suite::measureMemory},     {"access", &Suite::measureAccess},
-        {"floating", &Suite::measureFloating}};
+        {"floating", &Suite::measureFloating},
+        {"scaling", &Suite::measureScaling}};
     for (const auto& [name, measure] : measurements) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             (suite.*measure)();

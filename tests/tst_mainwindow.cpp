@@ -12,6 +12,7 @@
 #include "settings/SettingsPage.h"
 #include "shell/HomePage.h"
 #include "shell/MainWindow.h"
+#include "widgets/DesignScale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +50,9 @@ private slots:
     void dragMovesWindow_data();
     void dragMovesWindow();
     void minimizeLinkAndEsc();
+    void fitsSmallerArea_data();
+    void fitsSmallerArea();
+    void fitsBackToDesign();
 };
 
 void TestMainWindow::startUpWritesMissingDatabase()
@@ -453,6 +457,87 @@ void TestMainWindow::minimizeLinkAndEsc()
     QTest::mouseClick(minimize, Qt::LeftButton);
     QTRY_VERIFY(window->isMinimized());
     QCOMPARE(window->currentPage(), 4);
+}
+
+// Free areas of classroom screens in logical pixels, task bar taken off.
+void TestMainWindow::fitsSmallerArea_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1920x1080 at 150%") << QRect(0, 0, 1280, 680) << 680.0 / 720;
+    QTest::newRow("1920x1080 at 175%") << QRect(0, 0, 1097, 590) << 590.0 / 720;
+    QTest::newRow("1920x1080 at 200%") << QRect(0, 0, 960, 520) << 520.0 / 720;
+    QTest::newRow("1366x768 at 125%") << QRect(0, 0, 1093, 580) << 580.0 / 720;
+    QTest::newRow("narrow, task bar at the side") << QRect(60, 0, 800, 800) << 800.0 / 1024;
+    QTest::newRow("task bar on top") << QRect(0, 40, 1280, 640) << 640.0 / 720;
+    QTest::newRow("large enough: as designed") << QRect(0, 0, 1366, 728) << 1.0;
+}
+
+void TestMainWindow::fitsSmallerArea()
+{
+    QFETCH(QRect, available);
+    QFETCH(double, factor);
+    TestRun run;
+    auto window = std::make_unique<MainWindow>();
+    window->startUp();
+    window->move(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->fitTo(available);
+
+    QVERIFY(qFuzzyCompare(window->scale(), factor));
+    QCOMPARE(window->size(), designscale::scaled(QSize(1024, 720), factor));
+    QVERIFY(available.contains(window->geometry()));
+    // Every control in its designed place at the factor, texts with it.
+    const auto placeIn = [&](const char* name) {
+        auto* w = child<QWidget>(window.get(), name);
+        return w ? QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const auto near = [](const QRect& a, const QRect& b) {
+        return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1 && qAbs(a.right() - b.right()) <= 1 &&
+               qAbs(a.bottom() - b.bottom()) <= 1;
+    };
+    const QRect drawButton = placeIn("超级按钮_抽题管理");
+    QVERIFY(near(drawButton, designscale::scaled(QRect(1 + 408, 37 + 145, 200, 80), factor)));
+    QVERIFY(near(placeIn("超级链接框_关闭"), designscale::scaled(QRect(990, 10, 24, 16), factor)));
+    QVERIFY(near(placeIn("图片框_状态栏"), designscale::scaled(QRect(1, 684, 1021, 35), factor)));
+    QCOMPARE(child<QLabel>(window.get(), "透明标签_标题")->font().pixelSize(), int(13 * factor + 1e-6));
+
+    // Pages built after the fit are drawn as small; a click lands on the
+    // button drawn under it.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, drawButton.center());
+    QCOMPARE(window->currentPage(), int(DrawPageIndex));
+    QVERIFY(near(placeIn("超级按钮_开始抽题"), designscale::scaled(QRect(1 + 205, 37 + 480, 200, 80), factor)));
+    QVERIFY(qFuzzyCompare(child<QLabel>(window.get(), "透明标签_题号")->font().pointSizeF(), 72 * factor));
+}
+
+// Fitted small, then on a screen large enough again: every control and text
+// exactly as designed, as in a window that was never made smaller.
+void TestMainWindow::fitsBackToDesign()
+{
+    TestRun run;
+    auto window = run.makeWindow();
+    struct Look {
+        QRect place;
+        QFont font;
+    };
+    QList<Look> designed;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (const QWidget* w : widgets)
+        designed.append({w->geometry(), w->font()});
+    window->fitTo(QRect(0, 0, 1097, 590));
+    window->fitTo(QRect(0, 0, 1366, 728));
+    window->fitTo(QRect(0, 0, 960, 520));
+    window->fitTo(QRect(0, 0, 1920, 1040));
+    QCOMPARE(window->size(), QSize(1024, 720));
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        // Parts Qt places itself (a list's scroll bars) follow their owner.
+        const QString name = widgets[i]->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        QVERIFY2(widgets[i]->geometry() == designed[i].place, qPrintable(widgets[i]->objectName()));
+        QVERIFY2(widgets[i]->font() == designed[i].font, qPrintable(widgets[i]->objectName()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

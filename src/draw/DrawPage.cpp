@@ -16,6 +16,7 @@
 #include "settings/BackgroundWindow.h"
 #include "subjects/SubjectLists.h"
 #include "widgets/ClickLabel.h"
+#include "widgets/DesignScale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,8 +216,9 @@ QString DrawPage::currentSubject() const
 
 void DrawPage::setNumberPointSize(int points)
 {
+    // In the design's points, on a window that may be drawn smaller.
     QFont font = m_number->font();
-    font.setPointSize(points);
+    font.setPointSizeF(points * designscale::factorOf(this));
     m_number->setFont(font);
 }
 

@@ -19,6 +19,7 @@
 #include "shell/MarkLabel.h"
 #include "subjects/SubjectLists.h"
 #include "widgets/ClickLabel.h"
+#include "widgets/DesignScale.h"
 #include "widgets/WindowDrag.h"
 
 #include <QApplication>
@@ -38,11 +39,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 
 namespace {
 const char* const kDragProperty = "dragsWindow";
+const QSize kDesignSize(1024, 720);
 const QColor kTitleBlue(95, 159, 211);
 
 // The frame's colours come from palettes rather than style sheets: a style
@@ -118,7 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("vurozo"));
     setWindowIcon(appIcon());
-    setFixedSize(1024, 720);
+    setFixedSize(kDesignSize);
     buildFrame();
     qApp->installEventFilter(this);
     db::setHeldHandler(&reportDatabaseHeld);
@@ -279,6 +282,10 @@ void MainWindow::ensurePages()
         m_pages->insertWidget(BankPageIndex + i, pages[i]);
     }
     m_pages->setCurrentIndex(current);
+    // Built after the window was fitted to a small screen: drawn as small.
+    if (m_scale != 1.0)
+        for (QWidget* page : pages)
+            designscale::apply(page, m_scale);
     applyBackgroundControls();
 }
 
@@ -484,8 +491,67 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
+    // Fitted before it is mapped, so the class never sees it cut by the
+    // task bar; then fitted again whenever its screen changes.
+    if (!m_everShown && windowHandle()) {
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::watchScreen);
+        watchScreen(windowHandle()->screen());
+    }
+    if (const QScreen* at = screen()) {
+        const double before = m_scale;
+        fitTo(at->availableGeometry());
+        // Placed centred for its designed size: centred again for its own.
+        if (!m_everShown && m_scale != before)
+            move(screens::centredIn(size(), at->availableGeometry()));
+    }
     m_everShown = true;
     QWidget::showEvent(event);
+}
+
+void MainWindow::watchScreen(QScreen* screen)
+{
+    for (const QMetaObject::Connection& c : m_screenWatch)
+        disconnect(c);
+    m_screenWatch.clear();
+    if (!screen)
+        return;
+    // Changed scaling shows as a changed logical area or resolution.
+    m_screenWatch << connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreenSoon)
+                  << connect(screen, &QScreen::geometryChanged, this, &MainWindow::fitToScreenSoon)
+                  << connect(screen, &QScreen::logicalDotsPerInchChanged, this, &MainWindow::fitToScreenSoon);
+    fitToScreenSoon();
+}
+
+// Screens report a change in several signals at once: fitted once for them.
+void MainWindow::fitToScreenSoon()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (isVisible())
+            if (const QScreen* at = screen())
+                fitTo(at->availableGeometry());
+    });
+}
+
+void MainWindow::fitTo(const QRect& available)
+{
+    const double factor = designscale::fitFactor(kDesignSize, available.size());
+    if (factor != m_scale) {
+        m_scale = factor;
+        designscale::apply(this, factor);
+        setFixedSize(designscale::scaled(kDesignSize, factor));
+    }
+    if (!isVisible() || available.isEmpty())
+        return;
+    // Kept inside the free area, its title bar first, as near as it was.
+    QRect place = geometry();
+    place.moveLeft(qBound(available.left(), place.left(), qMax(available.left(), available.right() - width() + 1)));
+    place.moveTop(qBound(available.top(), place.top(), qMax(available.top(), available.bottom() - height() + 1)));
+    if (place.topLeft() != pos())
+        move(place.topLeft());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

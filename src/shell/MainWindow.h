@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScreen;
 class QStackedWidget;
 class HomePage;
 class BankPage;
@@ -56,6 +57,13 @@ public:
     void showFloatingButton();
     FloatingDraw* floatingDraw() const { return m_floating; }
 
+    // The window is designed at 1024x720. On a screen whose free area (less
+    // the task bar, at the screen's scaling) is smaller, it is drawn smaller
+    // as one piece and kept inside that area; fitted again when it moves to
+    // another screen or the screen's area or scaling changes.
+    void fitTo(const QRect& available);
+    double scale() const { return m_scale; }
+
     // Only the Home page is built before the first frame; the other pages are
     // built on first use or right after the first frame, whichever is first.
     HomePage* homePage() const { return m_home; }
@@ -78,6 +86,8 @@ private:
     void ensurePages();
     void applyBackgroundControls();
     bool startsDrag(QObject* widget) const;
+    void watchScreen(QScreen* screen);
+    void fitToScreenSoon();
 
     QStackedWidget* m_pages = nullptr;
     HomePage* m_home = nullptr;
@@ -92,4 +102,7 @@ private:
     bool m_everShown = false;    // a start with only the floating button keeps it hidden
     FloatingDraw* m_floating = nullptr;
     WindowDrag m_drag{this};
+    double m_scale = 1.0;
+    bool m_fitPending = false;
+    QList<QMetaObject::Connection> m_screenWatch;
 };

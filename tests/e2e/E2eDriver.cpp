@@ -204,6 +204,30 @@ bool E2eApp::destroyWindow(const QString& window)
     return ok;
 }
 
+QRect E2eApp::workArea()
+{
+    QRect area;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const char name[] = "_NET_WORKAREA";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            if (reply && xcb_get_property_value_length(reply) >= 16) {
+                const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+                area = QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+            }
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return area;
+}
+
 bool E2eApp::waitForExit(int timeoutMs)
 {
     // waitForFinished is false for a process that has already ended.
@@ -312,6 +336,51 @@ bool WindowManager::start()
         return false;
     E2eApp::settle(1500);
     return m_process.state() == QProcess::Running;
+}
+
+bool Panel::start(int height)
+{
+    const QString tint2 = QStandardPaths::findExecutable(QStringLiteral("tint2"));
+    if (tint2.isEmpty() || !m_home.isValid())
+        return false;
+    // A task bar and nothing else, whose height stays reserved.
+    const QString config = m_home.filePath(QStringLiteral("tint2rc"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("panel_items = T\n"
+                              "panel_size = 100% %1\n"
+                              "panel_position = bottom center horizontal\n"
+                              "panel_layer = top\n"
+                              "strut_policy = follow_size\n"
+                              "autohide = 0\n")
+                   .arg(height)
+                   .toUtf8());
+    file.close();
+    // Its settings and caches go to a folder of the test's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.start(tint2, {QStringLiteral("-c"), config});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (int waited = 0; waited < 10000; waited += 100) {
+        const QRect area = E2eApp::workArea();
+        if (!area.isEmpty() && area.height() <= screen.height() - height)
+            return true;
+        E2eApp::settle(100);
+    }
+    return false;
+}
+
+Panel::~Panel()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
 }
 
 WindowManager::~WindowManager()

@@ -47,6 +47,9 @@ public:
     void sendSignal(int number) const;
     // Destroys an X window as another client can, behind its program's back.
     static bool destroyWindow(const QString& window);
+    // The screen less the panels, as the window manager publishes it
+    // (_NET_WORKAREA); empty without one.
+    static QRect workArea();
 
     // Ends when the process exits; false on timeout.
     bool waitForExit(int timeoutMs = 15000);
@@ -83,5 +86,17 @@ public:
 
 private:
     QTemporaryDir m_cache;
+    QProcess m_process;
+};
+
+// A task bar along the bottom of the screen that reserves its height (tint2),
+// as Windows' task bar does; needs a window manager to take its place.
+class Panel {
+public:
+    ~Panel();
+    bool start(int height);
+
+private:
+    QTemporaryDir m_home;
     QProcess m_process;
 };
