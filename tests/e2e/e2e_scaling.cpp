@@ -90,8 +90,8 @@ void E2eScaling::fitsAndWorks()
 
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scaling));
     E2eApp app;
-    QVERIFY(app.addTwoSubjects());
     QVERIFY2(app.start(), "the window titled vurozo did not appear");
+    QVERIFY(app.addTwoSubjects());
     E2eApp::settle(500);
     const QRect window = E2eApp::geometry(app.mainWindow());
     checkFits(window, area, scaling);
