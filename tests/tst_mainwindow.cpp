@@ -53,6 +53,8 @@ private slots:
     void fitsSmallerArea_data();
     void fitsSmallerArea();
     void fitsBackToDesign();
+    void fingerOnTheFrame_data();
+    void fingerOnTheFrame();
 };
 
 void TestMainWindow::startUpWritesMissingDatabase()
@@ -468,7 +470,7 @@ void TestMainWindow::fitsSmallerArea_data()
     QTest::newRow("1920x1080 at 175%") << QRect(0, 0, 1097, 590) << 590.0 / 720;
     QTest::newRow("1920x1080 at 200%") << QRect(0, 0, 960, 520) << 520.0 / 720;
     QTest::newRow("1366x768 at 125%") << QRect(0, 0, 1093, 580) << 580.0 / 720;
-    QTest::newRow("narrow, task bar at the side") << QRect(60, 0, 800, 800) << 800.0 / 1024;
+    QTest::newRow("narrow, task bar at the side") << QRect(60, 0, 740, 800) << 740.0 / 1024;
     QTest::newRow("task bar on top") << QRect(0, 40, 1280, 640) << 640.0 / 720;
     QTest::newRow("large enough: as designed") << QRect(0, 0, 1366, 728) << 1.0;
 }
@@ -538,6 +540,56 @@ void TestMainWindow::fitsBackToDesign()
         QVERIFY2(widgets[i]->geometry() == designed[i].place, qPrintable(widgets[i]->objectName()));
         QVERIFY2(widgets[i]->font() == designed[i].font, qPrintable(widgets[i]->objectName()));
     }
+}
+
+// A board without a mouse: a finger on the title bar moves the window as
+// the mouse does, and a tap on a link or button does what a click does.
+void TestMainWindow::fingerOnTheFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("drag on the title bar")
+        << QStringLiteral("图片框_标题栏") << QPoint(500, 18) << QPoint(40, 30) << true << 4;
+    QTest::newRow("drag on the status bar")
+        << QStringLiteral("图片框_状态栏") << QPoint(500, 17) << QPoint(-30, -20) << true << 4;
+    QTest::newRow("drag on the page") << QStringLiteral("系统设置") << QPoint(400, 300) << QPoint(40, 30) << false << 4;
+    QTest::newRow("tap on the title goes home")
+        << QStringLiteral("透明标签_标题") << QPoint(20, 10) << QPoint() << false << 0;
+    QTest::newRow("tap on back") << QStringLiteral("超级按钮_返回") << QPoint(50, 20) << QPoint() << false << 0;
+}
+
+void TestMainWindow::fingerOnTheFrame()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, delta);
+    QFETCH(bool, moves);
+    QFETCH(int, pageAfter);
+    TestRun run;
+    auto window = run.makeWindow();
+    window->move(100, 80);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // On the test's 800x800 screen the window is drawn smaller, as on a board.
+    QVERIFY(window->scale() < 1);
+    window->settingsPage()->enter();
+    auto* target = window->findChild<QWidget*>(name);
+    QVERIFY(target);
+    const QPoint start = window->pos();
+    QPointingDevice* finger = QTest::createTouchDevice();
+
+    QTest::touchEvent(target, finger).press(0, at, target);
+    const QPoint lifted = target->mapToGlobal(at + delta);
+    if (!delta.isNull())
+        QTest::touchEvent(target, finger).move(0, at + delta, target);
+    // The finger lifts where it last was, wherever the window went.
+    QTest::touchEvent(target, finger).release(0, target->mapFromGlobal(lifted), target);
+
+    QCOMPARE(window->pos(), moves ? start + delta : start);
+    QCOMPARE(window->currentPage(), pageAfter);
 }
 
 QTEST_MAIN(TestMainWindow)

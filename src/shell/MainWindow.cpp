@@ -539,11 +539,11 @@ void MainWindow::fitToScreenSoon()
 void MainWindow::fitTo(const QRect& available)
 {
     const double factor = designscale::fitFactor(kDesignSize, available.size());
-    if (factor != m_scale) {
-        m_scale = factor;
-        designscale::apply(this, factor);
-        setFixedSize(designscale::scaled(kDesignSize, factor));
-    }
+    if (factor == m_scale)
+        return; // where the teacher put it, it stays
+    m_scale = factor;
+    designscale::apply(this, factor);
+    setFixedSize(designscale::scaled(kDesignSize, factor));
     if (!isVisible() || available.isEmpty())
         return;
     // Kept inside the free area, its title bar first, as near as it was.
