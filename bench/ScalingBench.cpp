@@ -17,7 +17,7 @@ void Suite::measureScaling()
     progress(QStringLiteral("scaling"));
     Figure refit;
     refit.id = QStringLiteral("scaling_refit");
-    refit.name = QStringLiteral("main window: fitted again after the scaling changed, to its next paint");
+    refit.name = QStringLiteral("main window: fitted again after the scaling changed and repainted");
     refit.unit = QStringLiteral("ms");
     refit.target = 3;
     refit.note = QStringLiteral("ours: MainWindow::fitTo with a free area that takes another factor (1366x768 at 125% "
