@@ -159,6 +159,7 @@ public:
     void measureMemory();
     void measureAccess();
     void measureFloating();
+    void measureTouch();
 
     std::vector<Figure> figures;
 
