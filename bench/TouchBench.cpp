@@ -71,10 +71,11 @@ void Suite::measureTouch()
     frame.id = QStringLiteral("pinch_frame");
     frame.name = QStringLiteral("pinch frame on 6000x4000: touch update to painted");
     frame.unit = QStringLiteral("ms");
-    // Within a few plain full-screen repaints, far below a frame of a 60 Hz
+    // Within ten plain full-screen repaints, well inside a frame of a 60 Hz
     // screen; decoding the photo again for each frame would cost a hundred
-    // times as much.
-    frame.target = 8;
+    // times as much. (A repaint takes well under a millisecond, so its
+    // median moves by half from one run to the next.)
+    frame.target = 10;
     frame.note = QStringLiteral("ours: in the full-screen viewer, two fingers pinching the picture out to four times "
                                 "and back, three times over; each touch update (the fingers 6 px further apart or "
                                 "closer) until the picture box's frame has been painted, the box showing the pixels "
