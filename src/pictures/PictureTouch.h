@@ -6,9 +6,9 @@
 // again. Only the box takes touch: a finger on a button or a link beside it
 // comes to them as a mouse click.
 //
-// A zoomed box is larger than fitted, its place and size at zoom 0. It
-// never gets smaller than that nor, by pinching, larger than shows the
-// picture at its natural size.
+// The box counts as zoomed whenever it is not fitted (its place and size at
+// zoom 0). It never gets smaller than fitted nor, by pinching, larger than
+// shows the picture at its natural size.
 
 #include "pictures/TouchZoom.h"
 
@@ -44,7 +44,6 @@ public:
 
     // In the box's parent's coordinates.
     void setFitted(const QRect& fitted);
-    QRect fitted() const { return m_fitted; }
     void setFittedStroke(FittedStroke stroke) { m_fittedStroke = stroke; }
     bool isZoomed() const;
     // Back to fitted.
