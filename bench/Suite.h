@@ -160,6 +160,7 @@ public:
     void measureAccess();
     void measureFloating();
     void measureScaling();
+    void measureTouch();
 
     std::vector<Figure> figures;
 

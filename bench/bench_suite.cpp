@@ -164,11 +164,12 @@ int main(int argc, char* argv[])
     // BENCH_ONLY=startup,paging (say) runs just those measurements.
     const QStringList only = qEnvironmentVariable("BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const std::vector<std::pair<const char*, void (Suite::*)()>> measurements{
-        {"startup", &Suite::measureStartUp},  {"reload", &Suite::measureReload},     {"import", &Suite::measureImport},
-        {"picture", &Suite::measurePicture},  {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
-        {"draw", &Suite::measureDraw},        {"memory", &Suite::measureMemory},     {"access", &Suite::measureAccess},
-        {"floating", &Suite::measureFloating},
-        {"scaling", &Suite::measureScaling}};
+        {"startup", &Suite::measureStartUp},   {"reload", &Suite::measureReload},
+        {"import", &Suite::measureImport},     {"picture", &Suite::measurePicture},
+        {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
+        {"draw", &Suite::measureDraw},         {"memory", &Suite::measureMemory},
+        {"access", &Suite::measureAccess},     {"floating", &Suite::measureFloating},
+        {"touch", &Suite::measureTouch},       {"scaling", &Suite::measureScaling}};
     for (const auto& [name, measure] : measurements) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             (suite.*measure)();

@@ -7,6 +7,7 @@
 #include "clicker/ClickerKeys.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePath.h"
+#include "pictures/PictureTouch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -119,6 +120,14 @@ PreviewWindow::PreviewWindow(int rowCount, int currentRow, std::function<QString
     m_picture = new PictureBox(frame);
     m_picture->setObjectName(QStringLiteral("图片框1"));
     m_picture->setGeometry(layout.picture);
+    m_fitted = layout.picture;
+    // Fingers on the picture: a swipe pages as the arrow keys do.
+    m_touch = new PictureTouch(m_picture);
+    m_touch->setFitted(m_fitted);
+    m_touch->setFittedStroke(PictureTouch::FittedStroke::Swipe);
+    connect(m_touch, &PictureTouch::swipedLeft, this, &PreviewWindow::previewNext);
+    connect(m_touch, &PictureTouch::swipedRight, this, &PreviewWindow::previewPrevious);
+    connect(m_touch, &PictureTouch::boxChanged, this, &PreviewWindow::touchedPicture);
 
     // The design's receiver of the arrow keys; the keys arrive through the
     // application's event filter (see eventFilter).
@@ -265,6 +274,23 @@ void PreviewWindow::previewZoomOut()
     // Each step truncates, so undoing every step by division would leave the
     // box a pixel or two smaller than before the first; take that size back.
     m_picture->resize(m_zoomSteps == 0 ? m_unzoomedSize : zoomedOut(m_picture->size()));
+    if (m_zoomSteps == 0 && m_movedByFinger) {
+        m_picture->move(m_fitted.topLeft());
+        m_movedByFinger = false;
+    }
+    prefetchAround(m_index);
+}
+
+// A pinch counts as the zoom steps it amounts to, so 放大 and 缩小 go on
+// from there and 缩小 still ends at the fitted box.
+void PreviewWindow::touchedPicture(bool resized)
+{
+    m_movedByFinger = m_picture->pos() != m_fitted.topLeft();
+    if (!resized)
+        return;
+    m_zoomSteps = touch::stepsFor(touch::factorOf(m_picture->size(), m_fitted.size()));
+    if (m_zoomSteps > 0)
+        m_unzoomedSize = m_fitted.size();
     prefetchAround(m_index);
 }
 
@@ -321,6 +347,9 @@ bool PreviewWindow::dragPicture(QEvent* event)
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
+    // The fingers that made it have moved the box already.
+    if (touch::fromFinger(event))
+        return true;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint raw = m_frame->mapFromGlobal(mouse->globalPosition().toPoint());
     const QRect inside = m_frame->rect();

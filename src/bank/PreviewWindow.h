@@ -1,8 +1,9 @@
 #pragma once
 // Full-screen preview of the bank's pictures, paged in the question list's
 // order with buttons, the Left and Right arrow keys and a clicker's PageUp and
-// PageDown, zoomed by a tenth per step and dragged with the mouse. It reads
-// the list, never the database.
+// PageDown, zoomed by a tenth per step and dragged with the mouse; on a
+// touch screen pinched, dragged and swiped with the fingers. It reads the
+// list, never the database.
 
 #include "pictures/PicturePrefetch.h"
 
@@ -16,6 +17,7 @@
 
 class BankPage;
 class PictureBox;
+class PictureTouch;
 
 namespace bank {
 
@@ -84,14 +86,20 @@ private:
     // picture on show for paging back, and drops the rest.
     void prefetchAround(int row);
     bool dragPicture(QEvent* event);
+    void touchedPicture(bool resized);
 
     std::function<QString(int)> m_rowPath;
     int m_count;
     int m_index;
     int m_zoomSteps = 0;  // zoom-in steps not yet undone, counted per opening
     QSize m_unzoomedSize; // the picture box before the first of those steps
+    QRect m_fitted;       // the picture box at its layout place and size
+    // A finger has moved the box from its place: the last zoom-out step
+    // puts it back there.
+    bool m_movedByFinger = false;
     QWidget* m_frame = nullptr;
     PictureBox* m_picture = nullptr;
+    PictureTouch* m_touch = nullptr;
     picture::Prefetcher m_prefetcher;
     std::vector<Held> m_cache; // at most 3, keyed by path and box size
     bool m_keysTaken = false;

@@ -7,6 +7,7 @@
 #include "clicker/ClickerKeys.h"
 #include "draw/ViewerLayout.h"
 #include "pictures/PictureBox.h"
+#include "pictures/PictureTouch.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"
 #include "widgets/ClickLabel.h"
@@ -57,6 +58,7 @@ ViewerWindow::ViewerWindow(const QString& imagePath, picture::PendingPicture pre
 
     m_picture = new PictureBox(m_frame);
     m_picture->setObjectName(QStringLiteral("图片框1"));
+    m_touch = new PictureTouch(m_picture);
 
     m_clock = new QLabel(QStringLiteral("00:00:00"), this);
     m_clock->setObjectName(QStringLiteral("透明标签_计时"));
@@ -150,6 +152,8 @@ void ViewerWindow::applyFullScreenLayout()
         viewer::fullScreenLayout(screens::areaOf(screen()), {m_clock->size(), m_clockPoints}, m_initialClockPoints);
     setClockPoints(l.clockPointSize);
     applyLayout(l, this, m_frame, m_titleBar, m_picture, m_close, m_minimize, m_toggle, m_toggleLink, m_clock);
+    m_touch->setFitted(m_picture->geometry());
+    m_touch->setFittedStroke(PictureTouch::FittedStroke::Nothing);
     m_fullScreen = true;
 }
 
@@ -158,6 +162,8 @@ void ViewerWindow::applyWindowedLayout()
     const viewer::Layout l = viewer::windowedLayout(screens::areaOf(screen()), {m_clock->size(), m_clockPoints});
     setClockPoints(l.clockPointSize);
     applyLayout(l, this, m_frame, m_titleBar, m_picture, m_close, m_minimize, m_toggle, m_toggleLink, m_clock);
+    m_touch->setFitted(m_picture->geometry());
+    m_touch->setFittedStroke(PictureTouch::FittedStroke::MoveWindow);
     m_fullScreen = false;
 }
 
@@ -222,6 +228,10 @@ void ViewerWindow::keyPressEvent(QKeyEvent* event)
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Fingers on the picture are its touch handler's; the mouse events the
+    // system makes of them as well must not drag the window too.
+    if (watched == m_picture && touch::fromFinger(event))
+        return true;
     // The windowed layout drags by its background, title bar (with its text)
     // and picture.
     if (m_fullScreen)

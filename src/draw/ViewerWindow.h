@@ -4,6 +4,8 @@
 // minimized. Modal, without a parent: the caller's exec() returns after
 // willBeDestroyed has been handled and the viewer has closed. Esc and a
 // clicker's "back" key close it without asking; its "on" key does nothing.
+// Fingers pinch and drag the picture; in the window one finger on a fitted
+// picture moves the window, as the mouse does.
 
 #include "pictures/PicturePrefetch.h"
 #include "widgets/WindowDrag.h"
@@ -16,6 +18,7 @@ class QFrame;
 class QPushButton;
 class QTimer;
 class PictureBox;
+class PictureTouch;
 
 class ViewerWindow : public QDialog {
     Q_OBJECT
@@ -59,6 +62,7 @@ private:
     QFrame* m_frame = nullptr;
     QLabel* m_titleBar = nullptr;
     PictureBox* m_picture = nullptr;
+    PictureTouch* m_touch = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_timer = nullptr;
     QPushButton* m_close = nullptr;

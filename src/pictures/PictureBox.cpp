@@ -145,7 +145,9 @@ void PictureBox::paintEvent(QPaintEvent*)
     const QRect target = pictureRect();
     if (target.isEmpty())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Under moving fingers the quick scaling keeps up with them; the
+    // picture is drawn smoothly again when they lift.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_decodingHeld);
     painter.drawImage(target, m_image);
 }
 
@@ -165,9 +167,20 @@ bool PictureBox::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void PictureBox::holdDecoding(bool hold)
+{
+    if (hold == m_decodingHeld)
+        return;
+    m_decodingHeld = hold;
+    if (!hold) {
+        loadMoreIfWanted();
+        update(); // drawn smoothly again
+    }
+}
+
 void PictureBox::loadMoreIfWanted()
 {
-    if (m_path.isEmpty() || !m_naturalSize.isValid())
+    if (m_decodingHeld || m_path.isEmpty() || !m_naturalSize.isValid())
         return;
     const QSize wanted = picture::displayRect(m_naturalSize, decodeSize()).size();
     if (wanted.width() > m_image.width() || wanted.height() > m_image.height())

@@ -65,6 +65,11 @@ public:
     // What the box says instead of a picture it could not show; empty while
     // a picture shows or none was asked for.
     QString notice() const { return m_notice; }
+    // While held (fingers pinching), a box grown past its picture draws the
+    // pixels it has, scaled, instead of decoding the file again for every
+    // size it passes through; letting go decodes once for the size reached.
+    void holdDecoding(bool hold);
+    bool isDecodingHeld() const { return m_decodingHeld; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,4 +83,5 @@ private:
     QImage m_image;
     QSize m_naturalSize;
     QString m_notice;
+    bool m_decodingHeld = false;
 };
