@@ -53,8 +53,6 @@ private slots:
     void fitsSmallerArea_data();
     void fitsSmallerArea();
     void fitsBackToDesign();
-    void fingerOnTheFrame_data();
-    void fingerOnTheFrame();
 };
 
 void TestMainWindow::startUpWritesMissingDatabase()
@@ -402,26 +400,42 @@ void TestMainWindow::backReloadsNothing()
     QCOMPARE(window->bankPage()->rowCount(), 1); // the page button reloads
 }
 
-// A left press and a move on the named control, then a release where the
-// press was. Without a window manager (as here) the window moves itself.
+// A press and a move on the named control, by mouse or by finger, then the
+// release (the mouse's where it was pressed, the finger's where it went:
+// a finger on the title text taps it); no move is a click or a tap. Without a window manager (as here)
+// the window moves itself. A board has no mouse: the finger does the same.
+// Places are the design's: on the test's 800x800 screen the window is drawn
+// smaller, as on a board at 175%.
 void TestMainWindow::dragMovesWindow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<bool>("finger");
     QTest::addColumn<bool>("moves");
     QTest::addColumn<int>("pageAfter");
-    QTest::newRow("title bar") << QStringLiteral("图片框_标题栏") << QPoint(500, 18) << true << 4;
-    QTest::newRow("status bar") << QStringLiteral("图片框_状态栏") << QPoint(500, 17) << true << 4;
-    QTest::newRow("frame") << QStringLiteral("外形框1") << QPoint(0, 300) << true << 4;
-    QTest::newRow("title text goes home") << QStringLiteral("透明标签_标题") << QPoint(20, 10) << false << 0;
-    QTest::newRow("status text") << QStringLiteral("透明标签8") << QPoint(20, 8) << false << 4;
-    QTest::newRow("page area") << QStringLiteral("系统设置") << QPoint(500, 600) << false << 4;
+    const QPoint drag(40, 30);
+    for (const bool finger : {false, true}) {
+        const auto row = [finger](const char* name) {
+            return &QTest::newRow(qPrintable(QLatin1String(finger ? "finger: " : "mouse: ") + QLatin1String(name)));
+        };
+        *row("title bar") << QStringLiteral("图片框_标题栏") << QPoint(500, 18) << drag << finger << true << 4;
+        *row("status bar") << QStringLiteral("图片框_状态栏") << QPoint(500, 17) << -drag << finger << true << 4;
+        *row("frame") << QStringLiteral("外形框1") << QPoint(0, 300) << drag << finger << true << 4;
+        *row("title text goes home") << QStringLiteral("透明标签_标题") << QPoint(20, 10) << (finger ? QPoint() : drag)
+                                     << finger << false << 0;
+        *row("status text") << QStringLiteral("透明标签8") << QPoint(20, 8) << drag << finger << false << 4;
+        *row("page area") << QStringLiteral("系统设置") << QPoint(500, 600) << drag << finger << false << 4;
+        *row("tap on back") << QStringLiteral("超级按钮_返回") << QPoint(50, 20) << QPoint() << finger << false << 0;
+    }
 }
 
 void TestMainWindow::dragMovesWindow()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, at);
+    QFETCH(QPoint, delta);
+    QFETCH(bool, finger);
     QFETCH(bool, moves);
     QFETCH(int, pageAfter);
     TestRun run;
@@ -429,14 +443,26 @@ void TestMainWindow::dragMovesWindow()
     window->move(100, 80);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->scale() < 1);
     window->settingsPage()->enter();
     auto* target = window->findChild<QWidget*>(name);
     QVERIFY(target);
+    at = designscale::scaled(QRect(at, QSize(1, 1)), window->scale()).topLeft();
+    QVERIFY(target->rect().contains(at));
     QCOMPARE(target->childAt(at), nullptr);
     const QPoint start = window->pos();
-    const QPoint delta(40, 30);
 
-    leftDrag(target, at, delta);
+    if (finger) {
+        QPointingDevice* device = QTest::createTouchDevice();
+        const QPoint lifted = target->mapToGlobal(at + delta);
+        QTest::touchEvent(target, device).press(0, at, target);
+        if (!delta.isNull())
+            QTest::touchEvent(target, device).move(0, at + delta, target);
+        // The finger lifts where it last was, wherever the window went.
+        QTest::touchEvent(target, device).release(0, target->mapFromGlobal(lifted), target);
+    } else {
+        leftDrag(target, at, delta);
+    }
 
     QCOMPARE(window->pos(), moves ? start + delta : start);
     QCOMPARE(window->currentPage(), pageAfter);
@@ -540,56 +566,6 @@ void TestMainWindow::fitsBackToDesign()
         QVERIFY2(widgets[i]->geometry() == designed[i].place, qPrintable(widgets[i]->objectName()));
         QVERIFY2(widgets[i]->font() == designed[i].font, qPrintable(widgets[i]->objectName()));
     }
-}
-
-// A board without a mouse: a finger on the title bar moves the window as
-// the mouse does, and a tap on a link or button does what a click does.
-void TestMainWindow::fingerOnTheFrame_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QPoint>("at");
-    QTest::addColumn<QPoint>("delta");
-    QTest::addColumn<bool>("moves");
-    QTest::addColumn<int>("pageAfter");
-    QTest::newRow("drag on the title bar")
-        << QStringLiteral("图片框_标题栏") << QPoint(500, 18) << QPoint(40, 30) << true << 4;
-    QTest::newRow("drag on the status bar")
-        << QStringLiteral("图片框_状态栏") << QPoint(500, 17) << QPoint(-30, -20) << true << 4;
-    QTest::newRow("drag on the page") << QStringLiteral("系统设置") << QPoint(400, 300) << QPoint(40, 30) << false << 4;
-    QTest::newRow("tap on the title goes home")
-        << QStringLiteral("透明标签_标题") << QPoint(20, 10) << QPoint() << false << 0;
-    QTest::newRow("tap on back") << QStringLiteral("超级按钮_返回") << QPoint(50, 20) << QPoint() << false << 0;
-}
-
-void TestMainWindow::fingerOnTheFrame()
-{
-    QFETCH(QString, name);
-    QFETCH(QPoint, at);
-    QFETCH(QPoint, delta);
-    QFETCH(bool, moves);
-    QFETCH(int, pageAfter);
-    TestRun run;
-    auto window = run.makeWindow();
-    window->move(100, 80);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    // On the test's 800x800 screen the window is drawn smaller, as on a board.
-    QVERIFY(window->scale() < 1);
-    window->settingsPage()->enter();
-    auto* target = window->findChild<QWidget*>(name);
-    QVERIFY(target);
-    const QPoint start = window->pos();
-    QPointingDevice* finger = QTest::createTouchDevice();
-
-    QTest::touchEvent(target, finger).press(0, at, target);
-    const QPoint lifted = target->mapToGlobal(at + delta);
-    if (!delta.isNull())
-        QTest::touchEvent(target, finger).move(0, at + delta, target);
-    // The finger lifts where it last was, wherever the window went.
-    QTest::touchEvent(target, finger).release(0, target->mapFromGlobal(lifted), target);
-
-    QCOMPARE(window->pos(), moves ? start + delta : start);
-    QCOMPARE(window->currentPage(), pageAfter);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -172,6 +172,24 @@ void tapOn(QWidget* target, ManualClock& clock)
 }
 
 const QSize kPicture(2400, 1600);
+
+// The box after a gesture against what the row expects of its zoom: back to
+// fitted, unchanged, the same size (moved), the picture at its natural size,
+// or larger than fitted. Never smaller than fitted.
+void checkZoom(const QString& zoom, const PictureBox* box, const QRect& now, const QRect& start, const QRect& fitted)
+{
+    if (zoom == QLatin1String("fitted"))
+        QCOMPARE(now, fitted);
+    else if (zoom == QLatin1String("unchanged"))
+        QCOMPARE(now, start);
+    else if (zoom == QLatin1String("kept"))
+        QCOMPARE(now.size(), start.size());
+    else if (zoom == QLatin1String("natural"))
+        QVERIFY2(qAbs(box->pictureRect().width() - kPicture.width()) <= 1, qPrintable(QString::number(now.width())));
+    else
+        QVERIFY(now.width() > fitted.width() && now.height() > fitted.height());
+    QVERIFY(now.width() >= fitted.width() && now.height() >= fitted.height());
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Gesture)
@@ -434,18 +452,10 @@ void TestTouch::previewGestures()
     QCOMPARE(window.previewIndex(), index);
     QCOMPARE(window.zoomSteps(), steps);
     QVERIFY(!box->isDecodingHeld());
-    if (zoom == QLatin1String("fitted"))
-        QCOMPARE(now, fitted);
-    else if (zoom == QLatin1String("unchanged"))
-        QCOMPARE(now, start);
-    else if (zoom == QLatin1String("kept"))
-        QCOMPARE(now.size(), start.size());
-    else if (zoom == QLatin1String("natural"))
-        QVERIFY2(qAbs(box->pictureRect().width() - kPicture.width()) <= 1, qPrintable(QString::number(now.width())));
-    else
-        QVERIFY(now.width() > fitted.width() && now.height() > fitted.height());
-    // Never smaller than fitted; larger than the natural size only by 放大.
-    QVERIFY(now.width() >= fitted.width() && now.height() >= fitted.height());
+    checkZoom(zoom, box, now, start, fitted);
+    if (QTest::currentTestFailed())
+        return;
+    // Larger than the natural size only by 放大.
     if (zoom != QLatin1String("kept"))
         QVERIFY(box->pictureRect().width() <= kPicture.width());
 
@@ -597,16 +607,9 @@ void TestTouch::viewerGestures()
     QCOMPARE(viewer.pos(), windowAt + windowMoved);
     QVERIFY(dialogs::shownMessages().isEmpty());
     QVERIFY(!box->isDecodingHeld());
-    if (zoom == QLatin1String("fitted"))
-        QCOMPARE(now, fitted);
-    else if (zoom == QLatin1String("unchanged"))
-        QCOMPARE(now, start);
-    else if (zoom == QLatin1String("kept"))
-        QCOMPARE(now.size(), start.size());
-    else if (zoom == QLatin1String("natural"))
-        QVERIFY(qAbs(box->pictureRect().width() - kPicture.width()) <= 1);
-    else
-        QVERIFY(now.width() > fitted.width());
+    checkZoom(zoom, box, now, start, fitted);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(box->pictureRect().width() <= kPicture.width());
 
     if (gesture.kind == Gesture::Pinch && zoom == QLatin1String("larger")) {
