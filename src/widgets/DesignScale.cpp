@@ -24,13 +24,11 @@ const char* const kDesignFont = "designscale_font";
 const char* const kDesignRowHeight = "designscale_rowheight";
 const char* const kFactor = "designscale_factor";
 
-template <class T> T designValue(QWidget* widget, const char* key, const T& current)
+// The first value taken is the design's; later ones are scaled results.
+void keepDesign(QWidget* widget, const char* key, const QVariant& current)
 {
-    const QVariant kept = widget->property(key);
-    if (kept.isValid())
-        return kept.value<T>();
-    widget->setProperty(key, QVariant::fromValue(current));
-    return current;
+    if (!widget->property(key).isValid())
+        widget->setProperty(key, current);
 }
 
 // Placed by its parent's layout (the pages of a stack): the layout follows.
@@ -126,11 +124,11 @@ void apply(QWidget* widget, double factor)
     // inherits part of its font would otherwise take its parent's new size.
     forTree(widget, [](QWidget* w) {
         if (scalesPlace(w))
-            designValue(w, kDesignRect, w->geometry());
+            keepDesign(w, kDesignRect, w->geometry());
         if (scalesFont(w))
-            designValue(w, kDesignFont, w->font());
+            keepDesign(w, kDesignFont, w->font());
         if (auto* table = qobject_cast<QTableView*>(w))
-            designValue(table->verticalHeader(), kDesignRowHeight, table->verticalHeader()->defaultSectionSize());
+            keepDesign(table->verticalHeader(), kDesignRowHeight, table->verticalHeader()->defaultSectionSize());
     });
     forTree(widget, [factor](QWidget* w) {
         if (const QVariant place = w->property(kDesignRect); place.isValid())
