@@ -5,7 +5,7 @@ SKIP=77
 STARTED=""
 
 fail() {
-    echo "FAIL: $*" >&2
+    printf "FAIL: %s\n" "$*" >&2
     exit 1
 }
 

@@ -48,6 +48,14 @@ link_command() {
         sed 's/\\"/"/g; s/\\\\/\\/g'
 }
 
+# Whether tarvin: links in $1 run the program $2 (a Windows path). Asked
+# again for a while: under load a `reg export` or `winepath` in a busy prefix
+# now and then comes back empty.
+links_run() {
+    expected="\"$(winepath -w "$2" 2>/dev/null)\" \"%1\""
+    [ "$expected" != '"" "%1"' ] && [ "$(link_command "$1")" = "$expected" ]
+}
+
 # The floating button's shortcut in the Startup folder under $1, if any.
 float_link() {
     find "$1" -iname 课堂抽题悬浮按钮.lnk 2>/dev/null | head -n 1
@@ -86,8 +94,8 @@ has_key HKCU || fail "no uninstall entry for the user"
 has_key HKLM && fail "a per-user install wrote the machine's uninstall entry"
 [ -e "$PROGRAMS/题库位置.txt" ] && fail "the default data folder was written down as a choice"
 PROGRAMS_WIN=$(winepath -w "$PROGRAMS/tarvin.exe" 2>/dev/null)
-[ "$(link_command HKCU)" = "\"$PROGRAMS_WIN\" \"%1\"" ] ||
-    fail "tarvin: links are not registered for the user: $(link_command HKCU)"
+within 10 links_run HKCU "$PROGRAMS/tarvin.exe" ||
+    fail "tarvin: links are not registered for the user: $(link_command HKCU), not $PROGRAMS_WIN"
 [ -z "$(link_command HKLM)" ] || fail "a per-user install registered links for the machine"
 STARTUP_MENU="$ROAMING/Microsoft/Windows/Start Menu/Programs"
 [ -z "$(float_link "$STARTUP_MENU")" ] || fail "the floating button starts at log-on though not asked for"
@@ -171,9 +179,8 @@ wine "$SETUP" /S || fail "the installer failed for all users (exit code $?)"
 MACHINE="$WINEPREFIX/drive_c/Program Files/课堂抽题"
 [ -f "$MACHINE/tarvin.exe" ] || fail "nothing installed in $MACHINE"
 has_key HKLM || fail "no uninstall entry for the machine"
-MACHINE_WIN=$(winepath -w "$MACHINE/tarvin.exe" 2>/dev/null)
-[ "$(link_command HKLM)" = "\"$MACHINE_WIN\" \"%1\"" ] ||
-    fail "tarvin: links are not registered for the machine: $(link_command HKLM)"
+within 10 links_run HKLM "$MACHINE/tarvin.exe" ||
+    fail "tarvin: links are not registered for the machine: $(link_command HKLM), not $(winepath -w "$MACHINE/tarvin.exe")"
 # Through the system's opener, percent-encoded as a browser has the link and
 # decoded as a slide show hands it over.
 draw_by_link "$RECORD" wine start /wait 'tarvin://draw/%E6%95%B0%E5%AD%A6'

@@ -31,7 +31,7 @@ screen_report() {
 }
 
 fail() {
-    echo "FAIL: $*" >&2
+    printf "FAIL: %s\n" "$*" >&2
     echo "  on the screen: $(screen_report)" >&2
     exit 1
 }
@@ -39,7 +39,7 @@ fail() {
 # Faults after which the lesson can still go on are all told, then fail the test.
 FAULTS=0
 fault() {
-    echo "FAIL: $*" >&2
+    printf "FAIL: %s\n" "$*" >&2
     FAULTS=$((FAULTS + 1))
 }
 
