@@ -48,7 +48,7 @@ link_command() {
         sed 's/\\"/"/g; s/\\\\/\\/g'
 }
 
-# Whether tarvin: links in $1 run the program $2 (a Windows path). Asked
+# Whether tarvin: links in $1 run the program at $2 (a Unix path). Asked
 # again for a while: under load a `reg export` or `winepath` in a busy prefix
 # now and then comes back empty.
 links_run() {
