@@ -10,7 +10,7 @@
 
 namespace bench {
 
-// 11. A refit to another factor until the window has painted again, against
+// 12. A refit to another factor until the window has painted again, against
 // a repaint of the same window as it is.
 void Suite::measureScaling()
 {
@@ -47,8 +47,7 @@ void Suite::measureScaling()
         refit.floor.push_back(toMs(monotonicNs() - start));
         QCoreApplication::processEvents();
     }
-    if (refit.reason.isEmpty())
-        refit.finish();
+    refit.finish();
     figures.push_back(refit);
     w.fitTo(QRect(0, 0, 1920, 1040));
     w.goHome();

@@ -376,16 +376,21 @@ bool Panel::start(int height)
     return false;
 }
 
+void endHelper(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 Panel::~Panel()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
+    endHelper(m_process);
 }
 
 WindowManager::~WindowManager()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
+    endHelper(m_process);
 }

@@ -78,6 +78,9 @@ private:
 // True when most pixels of the image have the same colour.
 bool mostlyUniform(const QImage& image);
 
+// Ends a helper program the test started: asked first, killed if it stays.
+void endHelper(QProcess& process);
+
 // A window manager (openbox) for a whole test: focus moves only under one.
 class WindowManager {
 public:

@@ -73,12 +73,7 @@ public:
         id = QString::fromLatin1(m_process.readLine()).trimmed();
         return !id.isEmpty();
     }
-    ~SlideShow()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
+    ~SlideShow() { endHelper(m_process); }
     int pageDowns()
     {
         m_process.waitForReadyRead(50);
