@@ -1214,6 +1214,11 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && (std::strcmp(argv[1], kHoldOption) == 0 || std::strcmp(argv[1], kHoldLockOption) == 0))
         return holdAsFirstCopy(argc, argv);
+    // The copies these tests start keep their locks and sockets in a cache
+    // folder of the run's own, not in the user's home; the copies started
+    // from here inherit it.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     QApplication app(argc, argv);
     TestLaunch test;
     QTEST_SET_MAIN_SOURCE_PATH
