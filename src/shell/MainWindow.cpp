@@ -441,6 +441,12 @@ void MainWindow::showFloatingButton()
     m_floating->show();
 }
 
+void MainWindow::openBankPackage(const QString& path)
+{
+    Q_UNUSED(path);
+    bringToFront();
+}
+
 void MainWindow::goBack()
 {
     setCurrentPage(appState().returnPage);

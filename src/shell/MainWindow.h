@@ -55,6 +55,9 @@ public:
     // tarvin --float or tarvin://float, here or handed over: the floating
     // draw button is shown (the main window is left as it is).
     void showFloatingButton();
+    // A 题库包 opened from outside (a double-click, or handed over by a later
+    // start): to the front, and imported once the teacher agrees.
+    void openBankPackage(const QString& path);
     FloatingDraw* floatingDraw() const { return m_floating; }
 
     // The window is designed at 1024x720. On a screen whose free area (less
