@@ -581,7 +581,8 @@ void TestLaunch::bankCommands()
     } else {
         QCOMPARE(finished.out, QString());
         // Qt may add a warning of its own on a machine set up oddly.
-        QVERIFY2(err == report ? finished.err.contains(QStringLiteral("tarvin：")) : finished.err.contains(placed(err)),
+        QVERIFY2(err == QLatin1String("*") ? finished.err.contains(QStringLiteral("tarvin："))
+                                           : finished.err.contains(placed(err)),
                  qPrintable(finished.err));
     }
     // A package is written only when the run says so, and nothing is left
