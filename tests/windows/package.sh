@@ -85,8 +85,9 @@ sqlite3 "$WDATA/tiku.mdb" "insert into kemu (name) values ('数学'), ('英语')
 PACKAGE="$SCRATCH/交换/数学 英语.tkb"
 on_windows --data-dir "$(winepath -w "$WDATA")" --export-bank "$(winepath -w "$PACKAGE")" 数学 英语
 expect 0 "--export-bank under Wine"
-[ "$(sqlite3 "$PACKAGE" "pragma application_id; pragma user_version")" = "$(printf '1414217296\n1')" ] ||
-    fail "the package has not the format's header"
+header=$(sqlite3 "$PACKAGE" "pragma application_id; pragma user_version" 2>&1 | tr '\n' ' ')
+[ "$header" = "$(printf "%d 1 " 0x544B4250)" ] ||
+    fail "the package has not the format's header: $header; $(ls "$SCRATCH/交换"); $(cat "$SCRATCH/out.txt")"
 LDATA="$SCRATCH/Linux 题库"
 on_linux --data-dir "$LDATA" --import-bank "$PACKAGE"
 expect 0 "--import-bank on Linux"
