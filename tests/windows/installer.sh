@@ -242,10 +242,11 @@ sqlite3 "$WINEPREFIX/drive_c/$PACKAGE" "pragma application_id = 0x544B4250; prag
     create table question (id integer primary key, subject integer not null references subject (id),
         label text not null, number text not null, file text not null, picture blob not null);" ||
     fail "cannot write a package"
+# Wine shows a program's Windows command line as its process's arguments.
 expected="$(winepath -w "$MACHINE/tarvin.exe")|C:\\$PACKAGE"
 opened_with_package() {
-    for cmdline in /proc/[0-9]*/cmdline; do
-        [ "$(tr '\000' '|' <"$cmdline" 2>/dev/null | sed 's/|*$//')" = "$expected" ] || continue
+    for cmdline in $(grep -laF -e "$PACKAGE" /proc/[0-9]*/cmdline 2>/dev/null); do
+        [ "$(tr '\000' '|' 2>/dev/null <"$cmdline" | sed 's/|*$//')" = "$expected" ] || continue
         OPENED=${cmdline#/proc/}
         OPENED=${OPENED%/cmdline}
         return 0
