@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/PackageFile.h"
 #include "pictures/PictureReader.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <thread>
 
 using namespace bank;
 
@@ -162,6 +165,7 @@ private slots:
     void safeFileNames();
     void cancelLeavesEverything();
     void failedLandingLeavesEverything();
+    void heldBankOnWorkerThread();
 };
 
 void TestBankPackage::roundTripAndAgain()
@@ -512,6 +516,34 @@ void TestBankPackage::failedLandingLeavesEverything()
     QCOMPARE(outcome.status, PackageStatus::BankFailed);
     QCOMPARE(to.files(), before);
     QCOMPARE(to.rows(QStringLiteral("select count(*) from kemu")).value(0).value(0), QStringLiteral("0"));
+}
+
+namespace {
+QThread* g_heldReportedOn = nullptr;
+}
+
+void TestBankPackage::heldBankOnWorkerThread()
+{
+    Folder from;
+    QVERIFY(from.exec(QStringLiteral("insert into kemu (name) values ('数学')")));
+    QTemporaryDir out;
+    const QString package = out.filePath(QStringLiteral("h.tkb"));
+    QCOMPARE(exportPackage(from.dbPath(), package, {}).status, PackageStatus::Ok);
+
+    // Another program holds the bank while an import runs off the window's
+    // thread: the window's box is not shown from there, the import fails.
+    Folder to;
+    DatabaseHolder holder(to.dbPath(), "EXCLUSIVE");
+    QVERIFY(holder.isHolding());
+    g_heldReportedOn = nullptr;
+    db::setHeldHandler([] { g_heldReportedOn = QThread::currentThread(); });
+    PackageOutcome outcome;
+    std::thread worker([&] { outcome = importPackage(to.dbPath(), to.runDir(), package); });
+    worker.join();
+    db::setHeldHandler(nullptr);
+    db::clearHeld();
+    QCOMPARE(outcome.status, PackageStatus::BankFailed);
+    QCOMPARE(g_heldReportedOn, nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestBankPackage)

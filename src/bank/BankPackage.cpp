@@ -3,6 +3,7 @@
 #include "bank/QuestionStore.h"
 #include "base/TextConventions.h"
 #include "db/Database.h"
+#include "db/FileReplace.h"
 #include "db/PackageFile.h"
 #include "db/SystemFiles.h"
 #include "pictures/PicturePath.h"
@@ -482,6 +483,10 @@ PackageOutcome importPackage(const QString& dbPath, const QString& runDir, const
                     continue;
                 QFile::remove(staged);
             } else {
+                // On the disk before the bank names it: a power cut after the
+                // commit must not leave a question with an empty picture.
+                if (!files::syncToDisk(staged))
+                    return failed(PackageStatus::BankFailed, packagePath);
                 in.staged = staged;
             }
             if (n > 1)
