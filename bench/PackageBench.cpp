@@ -60,6 +60,15 @@ void settleDisk(const QString& dir)
     }
 }
 
+// cp -r of a file or folder, then one syncfs of its disk: the bytes copied
+// and on the disk, as a package or pictures the program vouches for. The
+// wall time in ns, or -1.
+qint64 copyAndSyncNs(const QString& from, const QString& to)
+{
+    return runProcess({QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("cp -r \"$1\" \"$2\" && sync -f \"$2\""), QStringLiteral("sh"), from, to});
+}
+
 // A bank of the data folder `dir` as it was: the blank bank copied over, no pictures.
 bool resetBank(const QString& dir, const QString& blankBank)
 {
@@ -184,9 +193,7 @@ void exportFigure(PackageData& d, Figure& f)
             break;
         }
         settleDisk(d.work);
-        const qint64 floor = runProcess({QStringLiteral("sh"), QStringLiteral("-c"),
-                                         QStringLiteral("cp -r \"$1\" \"$2\" && sync -f \"$2\""), QStringLiteral("sh"),
-                                         d.pictures, d.copy});
+        const qint64 floor = copyAndSyncNs(d.pictures, d.copy);
         if (floor < 0) {
             f.skip(QStringLiteral("not measured: cp or sync failed"));
             break;
@@ -209,15 +216,16 @@ void exportFigure(PackageData& d, Figure& f)
 
 // The import writes 1,000 picture files into four folders, so its floor is
 // cp of those pictures, which makes the same files and folders; cp of the
-// package (one file) is noted too. Neither side flushes the pictures: the
-// import syncs only the bank's pages at its commit.
+// package (one file) is noted too. The import has its pictures on the disk
+// before the bank names them, so the floors sync once too.
 void importFigure(const PackageData& d, Figure& f)
 {
     progress(QStringLiteral("package import"));
     f.note = QStringLiteral("ours: importPackage of the exported package (%1) into a bank with the subjects and no "
                             "questions, the pictures landing under 题库/<科目>/; floor: cp -r of the same 1,000 "
                             "pictures (the files and folders the import makes) to another folder on the same disk "
-                            "(%2); neither flushes the pictures; both warm, the disk settled untimed before each side")
+                            "(%2), then sync -f (one syncfs), as the import makes its pictures durable; both warm, the "
+                            "disk settled untimed before each side")
                  .arg(megabytes(d.packageBytes), d.disk);
     PhaseTimes phaseTimes;
     std::vector<double> packageCopies;
@@ -239,17 +247,17 @@ void importFigure(const PackageData& d, Figure& f)
                        .arg(int(outcome.status)));
             break;
         }
-        // Each side's copies go before they are written back, which spares
-        // the disk (and the run's time) 200 MB per side.
+        // Each side's copies go right away: what is still unwritten then
+        // never reaches the disk, which spares the run's time.
         QDir(d.importDir + QStringLiteral("/题库")).removeRecursively();
         settleDisk(d.work);
-        const qint64 floor = runProcess({QStringLiteral("cp"), QStringLiteral("-r"), d.pictures, d.copy});
+        const qint64 floor = copyAndSyncNs(d.pictures, d.copy);
         QDir(d.copy).removeRecursively();
         settleDisk(d.work);
-        const qint64 packageCopy = runProcess({QStringLiteral("cp"), d.package, copiedPackage});
+        const qint64 packageCopy = copyAndSyncNs(d.package, copiedPackage);
         QFile::remove(copiedPackage);
         if (floor < 0 || packageCopy < 0) {
-            f.skip(QStringLiteral("not measured: cp failed"));
+            f.skip(QStringLiteral("not measured: cp or sync failed"));
             break;
         }
         if (run >= 0) {
@@ -267,7 +275,7 @@ void importFigure(const PackageData& d, Figure& f)
     f.note += phaseTimes.text(QStringLiteral("package opened, rows and bank read"),
                               QStringLiteral("pictures copied out, checked and named"),
                               QStringLiteral("rows inserted, pictures landed, commit"));
-    f.note += QStringLiteral("; cp of the package file alone: %1 ms (ours %2x of it)")
+    f.note += QStringLiteral("; cp of the package file alone, then sync -f: %1 ms (ours %2x of it)")
                   .arg(median(packageCopies), 0, 'f', 0)
                   .arg(f.oursMedian / median(packageCopies), 0, 'f', 2);
 }
