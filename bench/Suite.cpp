@@ -191,16 +191,17 @@ bool makeBank(const QString& dir, int rows, const std::function<QString(int)>& p
 
 // A photograph-like picture: detail at every scale with more strength at the
 // coarse ones (as in natural scenes), colour casts, and a sensor's fine grain.
-// At quality 90 it makes a file of about 4.5 MB, of a camera photo's kind.
-bool makePhoto(const QString& path, int seed)
+// At quality 90 it makes a file of about 4.5 MB at kPhotoSize, of a camera
+// photo's kind.
+bool makePhoto(const QString& path, int seed, const QSize& size)
 {
-    const int width = kPhotoSize.width();
-    const int height = kPhotoSize.height();
+    const int width = size.width();
+    const int height = size.height();
     std::vector<float> plane(size_t(width) * size_t(height), 0.f);
     quint32 octaveSeed = quint32(seed) * 100 + 1;
     for (int cell : {2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610})
         addNoiseOctave(plane, width, height, cell, 6.f * std::sqrt(float(cell)), octaveSeed++);
-    QImage image(kPhotoSize, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return false;
     quint32 state = 7 + quint32(seed);

@@ -2,7 +2,8 @@
 // What the suite's measurements share: the generated data, waiting on the
 // event loop, the child processes, the figures and the suite itself. Each
 // measurement lives in the file of what it measures (start-up, bank,
-// pictures and viewer, draw, Access); main() and the report in bench_suite.cpp.
+// pictures and viewer, draw, Access, the 题库包); main() and the report in
+// bench_suite.cpp.
 
 #include "BenchCommon.h"
 
@@ -94,8 +95,8 @@ QString labelOf(int row);
 // A run directory holding a tiku.mdb with the four subjects and `rows`
 // questions, written with the C API in one transaction.
 bool makeBank(const QString& dir, int rows, const std::function<QString(int)>& pathOf = {});
-// A photograph-like JPEG of kPhotoSize, of a camera photo's file size.
-bool makePhoto(const QString& path, int seed);
+// A photograph-like JPEG, by default of kPhotoSize and a camera photo's file size.
+bool makePhoto(const QString& path, int seed, const QSize& size = kPhotoSize);
 // Runs a program to its end; the wall time in ns, or -1.
 qint64 runProcess(const QStringList& command);
 // The full decode of the floor: djpeg writes every pixel, to nowhere.
@@ -161,6 +162,7 @@ public:
     void measureFloating();
     void measureScaling();
     void measureTouch();
+    void measurePackage();
 
     std::vector<Figure> figures;
 
@@ -177,8 +179,9 @@ private:
 };
 
 // The child processes of the start-up and memory figures, doing what the
-// application's main() does.
+// application's main() does, and of the package import's memory figure.
 int childStartUp(int argc, char* argv[]);
 int childMemory(int argc, char* argv[]);
+int childPackage(int argc, char* argv[]);
 
 } // namespace bench

@@ -7,7 +7,7 @@
 //
 // The same executable is also the child process of the start-up and memory
 // figures (--child-startup, --child-memory), doing what the application's
-// main() does.
+// main() does, and of the package import's memory (--child-package).
 
 #include "Suite.h"
 
@@ -132,6 +132,8 @@ int main(int argc, char* argv[])
         return childStartUp(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--child-memory") == 0)
         return childMemory(argc, argv);
+    if (argc >= 5 && qstrcmp(argv[1], "--child-package") == 0)
+        return childPackage(argc, argv);
 
     QApplication app(argc, argv);
     prepareApplication(app);
@@ -169,7 +171,8 @@ int main(int argc, char* argv[])
         {"viewer", &Suite::measureViewerOpen}, {"paging", &Suite::measurePaging},
         {"draw", &Suite::measureDraw},         {"memory", &Suite::measureMemory},
         {"access", &Suite::measureAccess},     {"floating", &Suite::measureFloating},
-        {"touch", &Suite::measureTouch},       {"scaling", &Suite::measureScaling}};
+        {"touch", &Suite::measureTouch},       {"scaling", &Suite::measureScaling},
+        {"package", &Suite::measurePackage}};
     for (const auto& [name, measure] : measurements) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             (suite.*measure)();
