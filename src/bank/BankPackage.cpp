@@ -483,10 +483,6 @@ PackageOutcome importPackage(const QString& dbPath, const QString& runDir, const
                     continue;
                 QFile::remove(staged);
             } else {
-                // On the disk before the bank names it: a power cut after the
-                // commit must not leave a question with an empty picture.
-                if (!files::syncToDisk(staged))
-                    return failed(PackageStatus::BankFailed, packagePath);
                 in.staged = staged;
             }
             if (n > 1)
@@ -507,6 +503,12 @@ PackageOutcome importPackage(const QString& dbPath, const QString& runDir, const
     QStringList questionTuples;
     for (const Incoming& q : incoming)
         questionTuples.append(questionTuple(q));
+    // On the disk before the bank names them: a power cut after the commit
+    // must not leave questions with empty pictures. All at once, after the
+    // copies have started their writing.
+    for (const Incoming& q : incoming)
+        if (!q.staged.isEmpty() && !files::syncToDisk(q.staged))
+            return failed(PackageStatus::BankFailed, packagePath);
     Landing landing;
     {
         db::DbTransaction transaction(connection);

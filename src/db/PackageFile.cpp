@@ -353,6 +353,8 @@ bool PackageReader::copyPicture(qint64 questionId, const QString& path)
              sysfiles::writeAt(file, done, piece);
     }
     sqlite3_blob_close(blob);
+    if (ok)
+        sysfiles::startWriting(file);
     return ok;
 }
 

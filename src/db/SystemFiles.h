@@ -68,6 +68,10 @@ QString userSettingsFolder();
 
 // Flushes a written file to the disk.
 bool syncToDisk(const QString& path);
+// Starts writing an open, written file to the disk without waiting for it,
+// so that a later syncToDisk of many such files waits once, not for each in
+// turn. Where the system has no such call it does nothing.
+void startWriting(QFile& file);
 // Renames from to to, replacing to when it exists, in one step.
 bool replaceFile(const QString& from, const QString& to);
 

@@ -21,6 +21,16 @@ bool syncToDisk(const QString& path)
     return synced;
 }
 
+void startWriting(QFile& file)
+{
+#ifdef Q_OS_LINUX
+    if (file.handle() >= 0)
+        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
 bool replaceFile(const QString& from, const QString& to)
 {
     // rename(2) replaces the target atomically.
@@ -107,7 +117,7 @@ Opened openRegularFile(const QString& path, QFile& file, Mode mode, Cause* cause
         ::close(fd);
         return failed(cause, Cause::NotRegular, folder ? Opened::Folder : Opened::Special);
     }
-    if (mode == Mode::Replace && ::ftruncate(fd, 0) != 0) {
+    if (mode == Mode::Replace && status.st_size > 0 && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         return failed(cause, causeOf(error));

@@ -22,6 +22,11 @@ bool syncToDisk(const QString& path)
     return flushed;
 }
 
+void startWriting(QFile&)
+{
+    // Windows writes its cache out by itself; FlushFileBuffers waits for it.
+}
+
 bool replaceFile(const QString& from, const QString& to)
 {
     return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),

@@ -47,7 +47,7 @@ bool endsWith(QIODevice* device, qint64 size, QByteArrayView pattern, qint64 flo
         const qint64 start = qMax(lowest, end - kTailChunk);
         // Overlap the next chunk so a pattern across the seam is seen.
         const QByteArray chunk = readAt(device, start, qMin(size, end + pattern.size() - 1) - start);
-        if (chunk.indexOf(pattern) >= 0)
+        if (chunk.lastIndexOf(pattern) >= 0)
             return true;
         end = start;
     }
@@ -171,9 +171,9 @@ bool jpegComplete(QIODevice* device, qint64 size, const QByteArray& head, const 
     // scan header means the scans ended properly (trailers after it are
     // allowed: a short picture followed by anything shows).
     const QByteArrayView end("\xFF\xD9", 2);
-    if (head.indexOf(end, layout.scanStart) >= 0)
+    if (size > head.size() && endsWith(device, size, end, qMax<qint64>(layout.scanStart, head.size() - 1)))
         return true;
-    return endsWith(device, size, end, qMax<qint64>(layout.scanStart, head.size() - 1));
+    return head.lastIndexOf(end) >= layout.scanStart;
 }
 
 // An uncompressed BMP whose pixel rows do not all fit in the file was cut short.
