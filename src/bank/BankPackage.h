@@ -26,17 +26,18 @@ enum class PackageStatus {
     TooLarge,       // the package is larger than the program takes
     UnknownSubject, // exporting: a subject asked for is not in the bank
     Empty,          // exporting: nothing to export
+    Occupied,       // exporting: a file that is no package has the name; it is never replaced
     BankFailed,     // the bank (or the data folder) could not be read or written
     WriteFailed,    // exporting: the package could not be written
 };
 
 struct PackageOutcome {
     PackageStatus status = PackageStatus::Ok;
-    int subjects = 0;           // exported, or added
-    int knownSubjects = 0;      // importing: already in the bank under that name
-    int questions = 0;          // exported, or added
-    int knownQuestions = 0;     // importing: already in the bank (same subject, label and picture bytes)
-    int renamed = 0;            // importing: pictures saved under a new name, as another file had theirs
+    int subjects = 0;            // exported, or added
+    int knownSubjects = 0;       // importing: already in the bank under that name
+    int questions = 0;           // exported, or added
+    int knownQuestions = 0;      // importing: already in the bank (same subject, label and picture bytes)
+    int renamed = 0;             // importing: pictures saved under a new name, as another file had theirs
     QStringList refusedSubjects; // names that do not fit the bank, in order
     QStringList refused;         // labels: importing, questions the bank cannot take or whose
                                  // picture is no picture; exporting, questions whose picture is
@@ -51,6 +52,12 @@ QString packageFilter();
 // Whether an argument names a package by its suffix (a double-click hands
 // the file's path over).
 bool looksLikePackage(const QString& path);
+
+// A file or folder name from a package made safe on every system: no
+// separators or characters Windows refuses, no control characters, no
+// leading dot or trailing dot or blank, no name Windows keeps for a device
+// (CON, NUL, COM1…, with any suffix), at most 60 characters (the suffix kept).
+QString safeFileName(const QString& name);
 
 // Writes the subjects (all of the bank's when empty), their questions and
 // pictures into a package at packagePath (replacing a package there; a file

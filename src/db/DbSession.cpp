@@ -2,18 +2,24 @@
 
 #include "db/Engine.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+
 namespace db {
 
 namespace {
 
 struct HeldState {
-    bool held = false;
+    // Read by connections on other threads too.
+    std::atomic<bool> held{false};
     HeldHandler handler = nullptr;
 };
 
 HeldState& heldState()
 {
-    static HeldState state; // the UI thread's only
+    static HeldState state; // set and cleared on the window's thread only
     return state;
 }
 
@@ -28,7 +34,10 @@ QString& sessionPath()
 
 void detail::noteFailure(sqlite3* db)
 {
-    if (!answeredHeld(db))
+    // The handler shows a box: only the window's thread may. Work on another
+    // thread (an import with its own connection) fails on its own terms.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!answeredHeld(db) || !app || QThread::currentThread() != app->thread())
         return;
     HeldState& state = heldState();
     if (state.held || !state.handler)

@@ -35,13 +35,18 @@ QString storedPath(const QString& fullPath)
 
 QString resolve(const QString& stored)
 {
+    return resolveIn(appState().runDir, stored);
+}
+
+QString resolveIn(const QString& runDir, const QString& stored)
+{
     if (stored.isEmpty())
         return QString();
     QString p = stored;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (isAbsoluteStored(stored))
         return p;
-    return QDir::fromNativeSeparators(appState().runDir) + p;
+    return QDir::fromNativeSeparators(runDir) + p;
 }
 
 } // namespace picture

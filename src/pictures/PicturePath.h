@@ -11,5 +11,8 @@ namespace picture {
 QString storedPath(const QString& fullPath);
 // The file a stored path names: absolute as it is, relative after runDir.
 QString resolve(const QString& stored);
+// The same after the given run directory (with its trailing separator), for
+// work that runs off the window's thread.
+QString resolveIn(const QString& runDir, const QString& stored);
 
 } // namespace picture

@@ -344,6 +344,38 @@ QImage turned(QImage image, Turn turn)
     return image;
 }
 
+// The checks every read passes before anything is decoded: a regular,
+// random-access device whose format the readers know, whose headers are
+// sound and whose claimed size fits its bytes. The format, or empty.
+QByteArray passedFormat(QIODevice* device, Inspection* inspected = nullptr)
+{
+    if (!device || !device->isOpen() || device->isSequential())
+        return QByteArray();
+    const qint64 fileSize = device->size();
+    if (fileSize <= 0 || !device->seek(0))
+        return QByteArray();
+    const QByteArray format = QImageReader::imageFormat(device);
+    if (format.isEmpty())
+        return QByteArray();
+    const Inspection inspection = inspect(device, fileSize, format);
+    if (!inspection.sound || !device->seek(0))
+        return QByteArray();
+    if (inspected)
+        *inspected = inspection;
+    return format;
+}
+
+// The size the picture's header claims, when believable for its bytes;
+// empty otherwise.
+QSize claimedSize(QImageReader& reader, qint64 fileSize, const Inspection& inspection)
+{
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxClaimedPixels ||
+        !fitsItsBytes(fileSize, reader.format(), stored, inspection.jpeg))
+        return QSize();
+    return stored;
+}
+
 } // namespace
 
 void setUpReader()
@@ -365,21 +397,15 @@ QImage readPicture(const QString& path, Fit fit, const QSize& size, QSize* natur
 
 QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural)
 {
-    if (!device || !device->isOpen() || device->isSequential())
-        return QImage();
     if (fit == Fit::Shown && size.isEmpty())
         fit = Fit::Natural;
     if (fit != Fit::Natural && size.isEmpty())
         return QImage();
-    const qint64 fileSize = device->size();
-    if (fileSize <= 0 || !device->seek(0))
-        return QImage();
-    const QByteArray format = QImageReader::imageFormat(device);
+    Inspection inspection;
+    const QByteArray format = passedFormat(device, &inspection);
     if (format.isEmpty())
         return QImage();
-    const Inspection inspection = inspect(device, fileSize, format);
-    if (!inspection.sound || !device->seek(0))
-        return QImage();
+    const qint64 fileSize = device->size();
     QBuffer atOnce;
     if (fileSize <= kReadAtOnceBytes && !qobject_cast<QBuffer*>(device)) {
         atOnce.setData(device->read(fileSize));
@@ -392,10 +418,8 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
     // The decoder reduces and clips in the file's own coordinates, so the
     // picture is turned here, after it.
     reader.setAutoTransform(false);
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxClaimedPixels)
-        return QImage();
-    if (!fitsItsBytes(fileSize, format, stored, inspection.jpeg))
+    const QSize stored = claimedSize(reader, fileSize, inspection);
+    if (stored.isEmpty())
         return QImage();
     const Turn turn = reader.transformation();
     const bool sideways = turnsSideways(turn);
@@ -446,6 +470,19 @@ QImage readPicture(QIODevice* device, Fit fit, const QSize& size, QSize* natural
     if (natural)
         *natural = own;
     return image;
+}
+
+QByteArray checkedFormat(const QString& path)
+{
+    QFile file;
+    if (sysfiles::openRegularFile(path, file) != sysfiles::Opened::File)
+        return QByteArray();
+    Inspection inspection;
+    const QByteArray format = passedFormat(&file, &inspection);
+    if (format.isEmpty())
+        return QByteArray();
+    QImageReader reader(&file, format);
+    return claimedSize(reader, file.size(), inspection).isEmpty() ? QByteArray() : format;
 }
 
 QRect displayRect(const QSize& imageSize, const QSize& boxSize)

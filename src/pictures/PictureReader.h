@@ -39,6 +39,11 @@ QImage readPicture(const QString& path, Fit fit, const QSize& size = QSize(), QS
 // The same from an open, random-access device (read from its start).
 QImage readPicture(QIODevice* device, Fit fit, const QSize& size = QSize(), QSize* natural = nullptr);
 
+// The format ("jpeg", "png", "bmp", ...) of the file at path when it passes
+// every check readPicture makes before decoding; empty when it would be
+// refused. Reads only the headers and the end, never the whole picture.
+QByteArray checkedFormat(const QString& path);
+
 // The rectangle the display rule gives a picture of imageSize in boxSize.
 QRect displayRect(const QSize& imageSize, const QSize& boxSize);
 
