@@ -22,14 +22,6 @@ void rememberFolder(const QString& packagePath)
     g_lastFolder = QFileInfo(packagePath).absolutePath();
 }
 
-QString fileNameSafe(QString name)
-{
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            c = u'_';
-    return name;
-}
-
 QStringList bankSubjects()
 {
     QStringList names;
@@ -54,7 +46,7 @@ QString suggestedPackageName(const QStringList& chosen, bool all)
         name = chosen.join(QStringLiteral("、"));
     else
         name = QStringLiteral("%1、%2等%3个科目").arg(chosen.at(0), chosen.at(1)).arg(chosen.size());
-    return fileNameSafe(name) + u'.' + packageSuffix();
+    return safeFileName(name + u'.' + packageSuffix());
 }
 
 QString packageFolder()
@@ -71,8 +63,9 @@ void exportPackageAsked(const QString& preselected)
 {
     const QStringList names = bankSubjects();
     if (names.isEmpty()) {
-        dialogs::message(QStringLiteral("题库中还没有科目，没有可导出的题目！"), QStringLiteral("提醒"),
-                         dialogs::StyleWarning);
+        PackageOutcome nothing;
+        nothing.status = PackageStatus::Empty;
+        dialogs::message(exportReport(nothing), QStringLiteral("提醒"), dialogs::StyleWarning);
         return;
     }
     SubjectChooser chooser(names, names.contains(preselected) ? QStringList{preselected} : names,

@@ -14,8 +14,7 @@ namespace bank {
 
 // The name the save dialog offers for the chosen subjects: one subject's
 // name, two joined, or the first two and how many; "全部科目" for every
-// subject of a bank with several. Characters no file name may hold become
-// "_".
+// subject of a bank with several; made safe as a file name.
 QString suggestedPackageName(const QStringList& chosen, bool all);
 
 // Where the package dialogs open: the folder of the package last saved or
