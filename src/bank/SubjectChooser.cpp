@@ -5,18 +5,23 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace bank {
 namespace {
 constexpr int kRowHeight = 44; // a fingertip
-constexpr int kRowsInSight = 8;
+constexpr int kMostRowsInSight = 8;
 constexpr int kMostColumns = 4;
 constexpr int kColumnWidth = 170; // a subject of ten characters and its box
+constexpr int kScrollBarRoom = 24;
+// The dialog's title bar, margins, prompt, 全选 and buttons around the list.
+const QSize kAroundList(100, 220);
 const QSize kButtonSize(100, 40); // as the forms' buttons
 
 // The whole row answers a tap, not only the box and its text.
@@ -47,7 +52,6 @@ SubjectChooser::SubjectChooser(const QStringList& subjects, const QStringList& c
     setObjectName(QStringLiteral("窗口_导出题库包"));
     setWindowTitle(QStringLiteral("导出题库包"));
     setWindowModality(Qt::ApplicationModal);
-    setMinimumWidth(320);
     setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 22px; height: 22px; }"));
 
     auto* prompt = new QLabel(QStringLiteral("选择要导出的科目："), this);
@@ -57,10 +61,16 @@ SubjectChooser::SubjectChooser(const QStringList& subjects, const QStringList& c
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    // Eight subjects to a column, read down, and up to four columns side by
-    // side, so that a large bank still fits a small screen; more scroll.
+    // Up to eight subjects to a column, read down, and up to four columns
+    // side by side, as many as the screen's free area holds beside the
+    // dialog's other parts (the main window may be drawn smaller on a small
+    // screen; this dialog is not); more scroll.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 720);
+    const int rowsInSight = qBound(3, (room.height() - kAroundList.height()) / kRowHeight, kMostRowsInSight);
+    const int mostColumns = qBound(1, (room.width() - kAroundList.width()) / kColumnWidth, kMostColumns);
     const int count = int(subjects.size());
-    const int columns = qBound(1, (count + kRowsInSight - 1) / kRowsInSight, kMostColumns);
+    const int columns = qBound(1, (count + rowsInSight - 1) / rowsInSight, mostColumns);
     const int rows = (count + columns - 1) / columns;
     auto* list = new QWidget;
     auto* grid = new QGridLayout(list);
@@ -82,8 +92,9 @@ SubjectChooser::SubjectChooser(const QStringList& subjects, const QStringList& c
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setMinimumHeight(qMin(rows, kRowsInSight) * kRowHeight);
-    scroll->setMinimumWidth(columns * kColumnWidth + (rows > kRowsInSight ? 24 : 0));
+    scroll->setMinimumHeight(qMin(rows, rowsInSight) * kRowHeight);
+    // At least as wide as the two buttons and a gap beside them.
+    scroll->setMinimumWidth(qMax(columns * kColumnWidth + (rows > rowsInSight ? kScrollBarRoom : 0), 272));
 
     m_export = dialogButton(QStringLiteral("导出"), "超级按钮_导出", this);
     QPushButton* cancel = dialogButton(QStringLiteral("取消"), "超级按钮_取消", this);
