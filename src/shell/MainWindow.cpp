@@ -21,8 +21,8 @@
 #include "subjects/SubjectLists.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/DesignScale.h"
-#include "widgets/WorkProgress.h"
 #include "widgets/WindowDrag.h"
+#include "widgets/WorkProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
