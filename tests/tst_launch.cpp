@@ -4,6 +4,7 @@
 // start handing over to the first (also after a crash left its lock behind,
 // and never waiting long on a first copy that does not answer).
 
+#include "bank/BankPackage.h"
 #include "base/AppState.h"
 #include "db/Database.h"
 #include "pictures/PicturePath.h"
@@ -26,7 +27,10 @@
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <csignal>
@@ -64,6 +68,14 @@ private slots:
     void keyFor();
     void drawOption_data();
     void drawOption();
+    void bankOptions_data();
+    void bankOptions();
+    void bankCommands_data();
+    void bankCommands();
+    void packageRoundTrip();
+    void packageHandedOver();
+    void unopenablePackageIsRefused_data();
+    void unopenablePackageIsRefused();
     void links_data();
     void links();
     void refusedLinkIsShown_data();
@@ -232,6 +244,69 @@ QStringList filesUnder(const QString& dir)
     files.sort();
     return files;
 }
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The rows of a bank other than the test run's, every cell as text.
+QList<QStringList> rowsIn(const QString& dbPath, const char* sql)
+{
+    QList<QStringList> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+            rows << row;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The test run's bank with two subjects and a picture of each kind the
+// program reads, one question used, as a teacher's bank after some lessons.
+void fillBank(TestRun& run)
+{
+    const QStringList pictures{run.makePicture(QStringLiteral("题库/数学/数学01.jpg")),
+                               run.makePicture(QStringLiteral("题库/数学/数学 02.png"), QSize(30, 20), Qt::red, "PNG"),
+                               run.makePicture(QStringLiteral("语文01.bmp"), QSize(16, 16), Qt::green, "BMP")};
+    const QStringList rows{QStringLiteral("'数学', '数学01', '01', '%1', 1, '2026-03-02 08:10:00'"),
+                           QStringLiteral("'数学', '数学 02', '02', '%1', 0, NULL"),
+                           QStringLiteral("'语文', '语文01', '01', '%1', 0, NULL")};
+    QVERIFY(run.exec(QStringLiteral("insert into kemu (name) values ('数学'), ('语文')")));
+    for (int i = 0; i < rows.size(); ++i)
+        QVERIFY(run.exec(QStringLiteral("insert into tiku (kemu, tihao, tihaoid, lujing, keyong, usetime) values (%1)")
+                             .arg(rows[i].arg(db::quoted(picture::storedPath(pictures[i]))))));
+}
+
+// Runs the program's start without a window, as main() has it, in a
+// process of its own: the exit code, and what it wrote on stdout and stderr.
+struct Finished {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Finished runWithoutWindow(const QStringList& args)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--as-tarvin")} + args);
+    Finished finished;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
+        return finished;
+    finished.code = child.exitCode();
+    finished.out = QString::fromUtf8(child.readAllStandardOutput());
+    finished.err = QString::fromUtf8(child.readAllStandardError());
+    return finished;
+}
 } // namespace
 
 void TestLaunch::parse_data()
@@ -319,6 +394,315 @@ void TestLaunch::drawOption()
     QVERIFY(handedOver.leftovers.isEmpty() && handedOver.dataDir.isEmpty());
 }
 
+void TestLaunch::bankOptions_data()
+{
+    // package: the 题库包 to open, relative to the current folder as given.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("exportFile");
+    QTest::addColumn<QStringList>("subjects");
+    QTest::addColumn<QString>("importFile");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QStringList>("leftovers");
+    QTest::addColumn<QString>("error"); // the usage mistake; empty for none
+    const QString none;
+    const QStringList no;
+    QTest::newRow("export all") << QStringList{"--export-bank", "数学组.tkb"} << "数学组.tkb" << no << none << none
+                                << no << none;
+    QTest::newRow("export subjects") << QStringList{"--export-bank", "/tmp/a.tkb", "数学", "高一 语文"} << "/tmp/a.tkb"
+                                     << QStringList{"数学", "高一 语文"} << none << none << no << none;
+    QTest::newRow("export, one word, an option after the subjects")
+        << QStringList{"--export-bank=a.tkb", "数学", "--data-dir", "/x", "b"} << "a.tkb" << QStringList{"数学"} << none
+        << none << QStringList{"b"} << none;
+    QTest::newRow("import, two words") << QStringList{"--import-bank", "/tmp/数学 组.tkb"} << none << no
+                                       << "/tmp/数学 组.tkb" << none << no << none;
+    QTest::newRow("import, one word") << QStringList{"--import-bank=a.tkb"} << none << no << "a.tkb" << none << no
+                                      << none;
+    QTest::newRow("import, a stray package") << QStringList{"--import-bank", "a.tkb", "b.tkb"} << none << no << "a.tkb"
+                                             << none << QStringList{"b.tkb"} << none;
+    QTest::newRow("package, relative") << QStringList{"题库/数学.tkb"} << none << no << none << "题库/数学.tkb" << no
+                                       << none;
+    QTest::newRow("package, absolute, suffix in capitals")
+        << QStringList{"/home/t/数学.TKB"} << none << no << none << "/home/t/数学.TKB" << no << none;
+    QTest::newRow("package and data folder")
+        << QStringList{"--data-dir", "/x", "/a/b.tkb"} << none << no << none << "/a/b.tkb" << no << none;
+    QTest::newRow("package as a URL, encoded") << QStringList{"file:///home/t/%E6%95%B0%E5%AD%A6%20%E7%BB%84.tkb"}
+                                               << none << no << none << "/home/t/数学 组.tkb" << no << none;
+    QTest::newRow("package as a URL, partly decoded, localhost")
+        << QStringList{"FILE://localhost/home/t/数学%25组.tkb"} << none << no << none << "/home/t/数学%组.tkb" << no
+        << none;
+    QTest::newRow("package as a URL of another host") << QStringList{"file://server/a.tkb"} << none << no << none
+                                                      << none << QStringList{"file://server/a.tkb"} << none;
+    QTest::newRow("package as a URL, broken escape") << QStringList{"file:///a%E6%95.tkb"} << none << no << none << none
+                                                     << QStringList{"file:///a%E6%95.tkb"} << none;
+    QTest::newRow("URL of another file") << QStringList{"file:///a.mdb"} << none << no << none << none
+                                         << QStringList{"file:///a.mdb"} << none;
+    QTest::newRow("two packages") << QStringList{"a.tkb", "b.tkb"} << none << no << none << "a.tkb"
+                                  << QStringList{"b.tkb"} << none;
+
+    QTest::newRow("export, no file") << QStringList{"--export-bank"} << none << no << none << none << no
+                                     << "选项 --export-bank 后面要写题库包文件。";
+    QTest::newRow("export, an option for the file") << QStringList{"--export-bank", "--data-dir", "/x"} << none << no
+                                                    << none << none << no << "选项 --export-bank 后面要写题库包文件。";
+    QTest::newRow("import, empty file") << QStringList{"--import-bank="} << none << no << none << none << no
+                                        << "选项 --import-bank 后面要写题库包文件。";
+    QTest::newRow("export and import") << QStringList{"--export-bank", "a.tkb", "--import-bank", "b.tkb"} << none << no
+                                       << none << none << no << "选项 --export-bank 和 --import-bank 不能一起使用。";
+    QTest::newRow("import and Access import")
+        << QStringList{"--import-access=a.mdb", "--import-bank=b.tkb"} << none << no << none << none << no
+        << "选项 --import-access 和 --import-bank 不能一起使用。";
+    QTest::newRow("import twice") << QStringList{"--import-bank", "a.tkb", "--import-bank", "b.tkb"} << none << no
+                                  << none << none << no << "选项 --import-bank 只能写一次。";
+    QTest::newRow("import and draw") << QStringList{"--draw", "--import-bank", "a.tkb"} << none << no << none << none
+                                     << no << "选项 --import-bank 和 --draw 不能一起使用。";
+    QTest::newRow("package and button") << QStringList{"a.tkb", "--float"} << none << no << none << none << no
+                                        << "题库包不能和选项 --float 一起使用。";
+}
+
+void TestLaunch::bankOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, exportFile);
+    QFETCH(QStringList, subjects);
+    QFETCH(QString, importFile);
+    QFETCH(QString, package);
+    QFETCH(QStringList, leftovers);
+    QFETCH(QString, error);
+    const CommandLine line = launch::parse(args);
+    if (!error.isEmpty()) {
+        QCOMPARE(line.action, CommandLine::Action::Error);
+        QCOMPARE(line.error, error);
+        return;
+    }
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.exportBank, exportFile);
+    QCOMPARE(line.exportSubjects, subjects);
+    QCOMPARE(line.importBank, importFile);
+    const QString absolute = package.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(package));
+    QCOMPARE(line.openBank, absolute);
+    QCOMPARE(line.leftovers, leftovers);
+    QCOMPARE(launch::worksWithoutWindow(line), !exportFile.isEmpty() || !importFile.isEmpty());
+    // The running copy, in another current folder, reads the same package back.
+    const CommandLine handedOver = launch::parse(launch::requestFor(line));
+    QCOMPARE(handedOver.action, CommandLine::Action::Run);
+    QCOMPARE(handedOver.openBank, absolute);
+    QVERIFY(handedOver.leftovers.isEmpty() && !launch::worksWithoutWindow(handedOver));
+}
+
+void TestLaunch::bankCommands_data()
+{
+    // In args and err, DATA stands for a data folder with a bank, EMPTY for
+    // a folder yet to be made, ACCESS for one whose bank is still an Access
+    // file, OUT for a folder of packages and PACKAGE for a package of
+    // DATA's bank. err: what stderr says; "*" a report there; empty: the
+    // report on stdout and nothing on stderr.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("written"); // the package the run writes in OUT
+    const QString report = QStringLiteral("*");
+    const QString none;
+    QTest::newRow("export all") << QStringList{"--data-dir", "DATA", "--export-bank", "OUT/全部.tkb"} << 0 << none
+                                << "全部.tkb";
+    QTest::newRow("export a subject, the suffix added")
+        << QStringList{"--data-dir=DATA", "--export-bank=OUT/数学组", "数学"} << 0 << none << "数学组.tkb";
+    QTest::newRow("export an unknown subject")
+        << QStringList{"--data-dir", "DATA", "--export-bank", "OUT/x.tkb", "数学", "物理"} << 1 << report << none;
+    QTest::newRow("export an empty bank")
+        << QStringList{"--data-dir", "EMPTY", "--export-bank", "OUT/x.tkb"} << 1 << report << none;
+    QTest::newRow("export without a file")
+        << QStringList{"--data-dir", "DATA", "--export-bank"} << 2
+        << "tarvin：选项 --export-bank 后面要写题库包文件。用 tarvin --help 查看用法。\n"
+        << none;
+    QTest::newRow("import into an empty bank")
+        << QStringList{"--data-dir", "EMPTY", "--import-bank", "PACKAGE"} << 0 << none << none;
+    QTest::newRow("import into the bank it came from")
+        << QStringList{"--data-dir", "DATA", "--import-bank=PACKAGE"} << 1 << report << none;
+    QTest::newRow("import what is no package")
+        << QStringList{"--data-dir", "DATA", "--import-bank", "DATA/tiku.mdb"} << 1 << report << none;
+    QTest::newRow("import a missing package")
+        << QStringList{"--data-dir", "DATA", "--import-bank", "OUT/无.tkb"} << 1 << report << none;
+    QTest::newRow("import with a stray word") << QStringList{"--data-dir", "DATA", "--import-bank", "PACKAGE", "数学"}
+                                              << 2 << "tarvin：不认识“数学”。用 tarvin --help 查看用法。\n"
+                                              << none;
+    QTest::newRow("import and export")
+        << QStringList{"--data-dir", "DATA", "--import-bank", "PACKAGE", "--export-bank", "OUT/x.tkb"} << 2
+        << "tarvin：选项 --import-bank 和 --export-bank 不能一起使用。用 tarvin --help 查看用法。\n"
+        << none;
+    QTest::newRow("import into an Access bank")
+        << QStringList{"--data-dir", "ACCESS", "--import-bank", "PACKAGE"} << 1
+        << "tarvin：数据文件夹中的题库“ACCESS/tiku.mdb”还是Access格式：请先启动程序，按提示转换后再导入。\n"
+        << none;
+    QTest::newRow("export from an Access bank")
+        << QStringList{"--data-dir", "ACCESS", "--export-bank", "OUT/x.tkb"} << 1
+        << "tarvin：数据文件夹中的题库“ACCESS/tiku.mdb”还是Access格式：请先启动程序，按提示转换后再导出。\n"
+        << none;
+}
+
+// --export-bank and --import-bank, run as main() runs them: the exit code
+// tells a script whether the package was written or anything added, and
+// the report goes to stdout only then.
+void TestLaunch::bankCommands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QString, written);
+    TestRun run;
+    fillBank(run);
+    if (QTest::currentTestFailed())
+        return;
+    QTemporaryDir folders;
+    const QString out = folders.filePath(QStringLiteral("包"));
+    const QString access = folders.filePath(QStringLiteral("Access题库"));
+    QVERIFY(QDir().mkpath(out));
+    const QString package = out + QStringLiteral("/数学组 全部.tkb");
+    QCOMPARE(bank::exportPackage(run.dbPath(), package, {}).status, bank::PackageStatus::Ok);
+    // What the program looks for at the start of an Access file.
+    QVERIFY(writeFile(access + QStringLiteral("/tiku.mdb"),
+                      QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2028, '\0')));
+    const QStringList before = filesUnder(out);
+    const auto placed = [&](QString text) {
+        return text.replace(QStringLiteral("PACKAGE"), package)
+            .replace(QStringLiteral("DATA"), QDir::cleanPath(run.runDir()))
+            .replace(QStringLiteral("EMPTY"), folders.filePath(QStringLiteral("新题库")))
+            .replace(QStringLiteral("ACCESS/tiku.mdb"), QDir::toNativeSeparators(access + QStringLiteral("/tiku.mdb")))
+            .replace(QStringLiteral("ACCESS"), access)
+            .replace(QStringLiteral("OUT"), out);
+    };
+    QStringList arguments;
+    for (const QString& arg : args)
+        arguments << placed(arg);
+
+    const Finished finished = runWithoutWindow(arguments);
+    QCOMPARE(finished.code, exitCode);
+    if (err.isEmpty()) {
+        QVERIFY2(!finished.out.trimmed().isEmpty(), qPrintable(finished.err));
+        QVERIFY2(!finished.err.contains(QStringLiteral("tarvin：")), qPrintable(finished.err));
+    } else {
+        QCOMPARE(finished.out, QString());
+        // Qt may add a warning of its own on a machine set up oddly.
+        QVERIFY2(err == QLatin1String("*") ? finished.err.contains(QStringLiteral("tarvin："))
+                                           : finished.err.contains(placed(err)),
+                 qPrintable(finished.err));
+    }
+    // A package is written only when the run says so, and nothing is left
+    // half-written beside it.
+    QStringList expected = before;
+    if (!written.isEmpty())
+        expected << written;
+    expected.sort();
+    QCOMPARE(filesUnder(out), expected);
+}
+
+// A package written from one data folder is added to another with its
+// subjects, labels and picture bytes; a second import adds nothing.
+void TestLaunch::packageRoundTrip()
+{
+    TestRun run;
+    fillBank(run);
+    if (QTest::currentTestFailed())
+        return;
+    QTemporaryDir other;
+    const QString package = other.filePath(QStringLiteral("交换/数学组.tkb"));
+    QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+    const QString data = other.filePath(QStringLiteral("另一位老师"));
+
+    Finished finished = runWithoutWindow(
+        {QStringLiteral("--data-dir"), QDir::cleanPath(run.runDir()), QStringLiteral("--export-bank"), package});
+    QVERIFY2(finished.code == 0, qPrintable(finished.err));
+    finished = runWithoutWindow({QStringLiteral("--data-dir"), data, QStringLiteral("--import-bank"), package});
+    QVERIFY2(finished.code == 0, qPrintable(finished.err));
+
+    const char* subjects = "select name from kemu order by ID";
+    const char* questions = "select kemu, tihao, tihaoid, keyong from tiku order by ID";
+    const QString theirs = data + QStringLiteral("/tiku.mdb");
+    QCOMPARE(rowsIn(theirs, subjects), rowsIn(run.dbPath(), subjects));
+    QCOMPARE(rowsIn(theirs, questions),
+             (QList<QStringList>{
+                 {"数学", "数学01", "01", "0"}, {"数学", "数学 02", "02", "0"}, {"语文", "语文01", "01", "0"}}));
+    const QList<QStringList> mine = rowsIn(run.dbPath(), "select lujing from tiku order by ID");
+    const QList<QStringList> landed = rowsIn(theirs, "select lujing from tiku order by ID");
+    QCOMPARE(landed.size(), mine.size());
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const QString path = QDir(data).absoluteFilePath(QDir::fromNativeSeparators(landed[i].value(0)));
+        QVERIFY2(path.startsWith(data + u'/'), qPrintable(path));
+        QCOMPARE(bytesOf(path), bytesOf(picture::resolve(mine[i].value(0))));
+    }
+
+    finished = runWithoutWindow({QStringLiteral("--data-dir=") + data, QStringLiteral("--import-bank=") + package});
+    QCOMPARE(finished.code, 1);
+    QCOMPARE(finished.out, QString());
+    QCOMPARE(rowsIn(theirs, "select count(*) from tiku"), QList<QStringList>{{"3"}});
+}
+
+// A 题库包 opened from the desktop starts the program on it, or reaches the
+// copy that runs on the data folder, named by its absolute path.
+void TestLaunch::packageHandedOver()
+{
+    QTemporaryDir dir;
+    TestRun run(false);
+    const QString folder = dir.filePath(QStringLiteral("交换 文件"));
+    const QString package = folder + QStringLiteral("/数学组 2026.tkb");
+    QVERIFY(writeFile(package));
+    std::unique_ptr<SingleInstance> first;
+    CommandLine line;
+    // As an opener hands it with Exec=tarvin %u: a file: URL, encoded.
+    const QString url = QUrl::fromLocalFile(package).toString(QUrl::FullyEncoded);
+    QVERIFY(url.contains(QStringLiteral("%E6%95%B0")));
+    QCOMPARE(launch::settle({QStringLiteral("tarvin"), url}, dir.path(), first, &line), std::nullopt);
+    QVERIFY(first);
+    QCOMPARE(line.openBank, package);
+    QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
+
+    // A later start in the package's folder, naming it as a terminal does.
+    const QString here = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+    QVERIFY(QDir::setCurrent(folder));
+    const QStringList request = launch::requestFor(launch::parse({QStringLiteral("数学组 2026.tkb")}));
+    QVERIFY(QDir::setCurrent(here));
+    const QString key = SingleInstance::keyFor(dir.path(), SingleInstance::currentUser());
+    QCOMPARE(claimBeside(key, request), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toStringList(), QStringList{package});
+    QCOMPARE(launch::parse(asked.at(0).at(0).toStringList()).openBank, package);
+}
+
+void TestLaunch::unopenablePackageIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << "missing"
+                             << "找不到文件或文件夹";
+    QTest::newRow("a folder") << "folder"
+                              << "不是普通文件";
+}
+
+// Told at once, in a box as well, before any data folder is made or a
+// running copy asked: nothing starts for a package that is not there.
+void TestLaunch::unopenablePackageIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("数学组.tkb"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(package));
+    const QString data = dir.filePath(QStringLiteral("题库"));
+    dialogs::setScripted(true);
+    dialogs::clearShownMessages();
+    std::unique_ptr<SingleInstance> instance;
+    const auto code =
+        launch::settle({QStringLiteral("tarvin"), QStringLiteral("--data-dir"), data, package}, dir.path(), instance);
+    dialogs::setScripted(false);
+    QCOMPARE(code, std::optional<int>(1));
+    QVERIFY(!instance);
+    QVERIFY(!QFileInfo::exists(data));
+    const QList<dialogs::ShownMessage> shown = dialogs::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("无法打开题库包“%1”：%2。").arg(QDir::toNativeSeparators(package), cause));
+    QCOMPARE(shown[0].style, int(dialogs::StyleWarning));
+}
+
 void TestLaunch::links_data()
 {
     // What an opener hands over as the program's arguments; subject null: refused.
@@ -367,6 +751,7 @@ void TestLaunch::links_data()
         << QStringList{"tarvin://draw/x", "-platformpluginpath", "/tmp/x"} << false << refused << false;
     QTest::newRow("option and link") << QStringList{"--draw", "tarvin://draw/数学"} << false << refused << false;
     QTest::newRow("two links") << QStringList{"tarvin://float", "tarvin://draw"} << false << refused << false;
+    QTest::newRow("link and package") << QStringList{"tarvin://draw/数学", "数学.tkb"} << false << refused << false;
 }
 
 void TestLaunch::links()
@@ -980,6 +1365,10 @@ void TestLaunch::refusedRequestIsShown_data()
     QTest::newRow("link") << QStringList{"tarvin://draw/" + subject}
                           << QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
                                             "请检查幻灯片中超链接里 tarvin://draw/ 后面的科目。");
+    // LONG: a package whose path, once encoded, is over the limit.
+    QTest::newRow("package") << QStringList{"LONG"}
+                             << QStringLiteral("课堂抽题已经在运行，但题库包的路径太长，无法交给它。"
+                                               "请把题库包移到路径短一些的文件夹（例如桌面）后再打开。");
 }
 
 // The data folder is the test's folder, as the program's own folder when
@@ -989,6 +1378,17 @@ void TestLaunch::refusedRequestIsShown()
     QFETCH(QStringList, args);
     QFETCH(QString, text);
     QTemporaryDir dir;
+    if (args == QStringList{"LONG"}) {
+        // Each character takes nine bytes encoded: about 8,600 bytes in
+        // all, in folders of a length every system allows.
+        QString path = dir.path();
+        for (int i = 0; i < 12; ++i)
+            path += u'/' + QString(80, QChar(u'数'));
+        path += QStringLiteral("/题库包.tkb");
+        if (!writeFile(path))
+            QSKIP("this system takes no path that long");
+        args = QStringList{path};
+    }
     SilentHolder holder(SingleInstance::keyFor(dir.path(), SingleInstance::currentUser()),
                         SilentHolder::Kind::LockOnly);
     QVERIFY(holder.isReady());
@@ -1212,6 +1612,11 @@ void TestLaunch::bringToFrontRestores()
 
 int main(int argc, char* argv[])
 {
+    // The program's own start without a window, as main() has it.
+    if (argc >= 2 && std::strcmp(argv[1], "--as-tarvin") == 0) {
+        argv[1] = argv[0];
+        return launch::answerWithoutWindow(argc - 1, argv + 1).value_or(3);
+    }
     if (argc == 3 && (std::strcmp(argv[1], kHoldOption) == 0 || std::strcmp(argv[1], kHoldLockOption) == 0))
         return holdAsFirstCopy(argc, argv);
     // The copies these tests start keep their locks and sockets in a cache

@@ -10,12 +10,14 @@
 ; program reads at start (/DATADIR=FOLDER chooses it without the page). On a
 ; PC whose drive C: is restored at every start, the bank must go elsewhere.
 ; tarvin:// links (a slide's hyperlink: tarvin://draw/数学) open the program,
-; registered for the user or for all users as the install goes. An option,
+; and so does a double-click on a 题库包 (.tkb), which it offers to import:
+; both registered for the user or for all users as the install goes. An option,
 ; off by default, shows the floating draw button at log-on (a Startup
 ; shortcut with --float); /FLOAT chooses it without the page, and an install
 ; over one that has it keeps it.
-; The uninstaller removes only the files this installer put down, and says
-; where the bank, its backups and the record stay.
+; The uninstaller removes only the files this installer put down, and the
+; registrations while they still name its program, and says where the bank,
+; its backups and the record stay.
 ; makensis -DVERSION=1.0 -DSIZE_KB=... -DLISTS=<folder of the file lists> -DICON=<tarvin.ico> -DOUTFILE=<setup.exe>
 
 Unicode true
@@ -34,6 +36,11 @@ ManifestDPIAware true
 ; Read by the program at start; UTF-16 with a byte-order mark, one line.
 !define CHOICE_FILE "题库位置.txt"
 !define SCHEME_KEY "Software\Classes\tarvin"
+!define PACKAGE_EXT_KEY "Software\Classes\.tkb"
+!define PACKAGE_PROGID "Tarvin.BankPackage"
+!define PACKAGE_KEY "Software\Classes\${PACKAGE_PROGID}"
+!define SHCNE_ASSOCCHANGED 0x08000000
+!define SHCNF_IDLIST 0
 !define FLOAT_LINK "课堂抽题悬浮按钮.lnk"
 
 Name "${APP}"
@@ -348,6 +355,13 @@ Section
     WriteRegStr SHCTX "${SCHEME_KEY}" "URL Protocol" ""
     WriteRegStr SHCTX "${SCHEME_KEY}\DefaultIcon" "" '"$INSTDIR\tarvin.exe",0'
     WriteRegStr SHCTX "${SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\tarvin.exe" "%1"'
+    ; A 题库包 opens the program likewise, which asks before it imports.
+    WriteRegStr SHCTX "${PACKAGE_EXT_KEY}" "" "${PACKAGE_PROGID}"
+    WriteRegStr SHCTX "${PACKAGE_KEY}" "" "课堂抽题题库包"
+    WriteRegStr SHCTX "${PACKAGE_KEY}\DefaultIcon" "" '"$INSTDIR\tarvin.exe",0'
+    WriteRegStr SHCTX "${PACKAGE_KEY}\shell\open\command" "" '"$INSTDIR\tarvin.exe" "%1"'
+    ; Explorer shows the new icon and opener without a log-off.
+    System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
     ; Made again by the option below; left out, an earlier one goes.
     Delete "$SMSTARTUP\${FLOAT_LINK}"
 SectionEnd
@@ -409,5 +423,18 @@ Section "Uninstall"
     ReadRegStr $0 SHCTX "${SCHEME_KEY}\shell\open\command" ""
     ${If} $0 == '"$INSTDIR\tarvin.exe" "%1"'
         DeleteRegKey SHCTX "${SCHEME_KEY}"
+    ${EndIf}
+    ; Likewise the file type. The extension lets go of it only while it
+    ; still names it (another program may have taken .tkb since), and its key
+    ; goes only when nothing else is left there (other programs' entries).
+    ReadRegStr $0 SHCTX "${PACKAGE_KEY}\shell\open\command" ""
+    ${If} $0 == '"$INSTDIR\tarvin.exe" "%1"'
+        DeleteRegKey SHCTX "${PACKAGE_KEY}"
+        ReadRegStr $0 SHCTX "${PACKAGE_EXT_KEY}" ""
+        ${If} $0 == "${PACKAGE_PROGID}"
+            DeleteRegValue SHCTX "${PACKAGE_EXT_KEY}" ""
+            DeleteRegKey /ifempty SHCTX "${PACKAGE_EXT_KEY}"
+        ${EndIf}
+        System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
     ${EndIf}
 SectionEnd

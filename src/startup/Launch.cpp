@@ -1,9 +1,12 @@
 #include "startup/Launch.h"
 
 #include "bank/AccessImport.h"
+#include "bank/BankPackage.h"
 #include "base/AppState.h"
 #include "base/Faces.h"
 #include "db/Database.h"
+#include "db/SystemFiles.h"
+#include "pictures/PictureReader.h"
 #include "seams/Dialogs.h"
 #include "shell/MainWindow.h"
 #include "startup/Console.h"
@@ -26,6 +29,8 @@ namespace launch {
 namespace {
 const QString kDataDirOption = QStringLiteral("--data-dir");
 const QString kImportAccessOption = QStringLiteral("--import-access");
+const QString kExportBankOption = QStringLiteral("--export-bank");
+const QString kImportBankOption = QStringLiteral("--import-bank");
 const QString kDrawOption = QStringLiteral("--draw");
 const QString kFloatOption = QStringLiteral("--float");
 const QString kLinkStart = QStringLiteral("tarvin://");
@@ -62,6 +67,7 @@ void nameTheProgram()
 QString helpText(const QString& dataDir, const QString& how)
 {
     return QStringLiteral("用法：tarvin [选项]\n"
+                          "      tarvin [--data-dir <文件夹>] <题库包.tkb>\n"
                           "课堂抽题：从题库中随机抽取一道题目，全屏显示给全班。\n"
                           "\n"
                           "选项：\n"
@@ -69,6 +75,10 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  -v, --version            显示版本后退出\n"
                           "  --data-dir <文件夹>      使用这个数据文件夹（例如共享盘或U盘上的题库）\n"
                           "  --import-access <文件>   把Access题库（.mdb）的科目和题目添加到当前题库后退出\n"
+                          "  --export-bank <文件> [科目...]\n"
+                          "                           把这些科目（不写则为全部科目）的题目和图片导出为题库包后退出，\n"
+                          "                           交给别的老师导入；文件名不以 .tkb 结尾时自动加上\n"
+                          "  --import-bank <文件>     把题库包中当前题库没有的科目和题目添加到当前题库后退出\n"
                           "  --draw [科目]            到抽题管理，选好这个科目（不写则为上次的科目）并立即抽题；\n"
                           "                           程序已在运行时由它抽题。题目关闭后程序最小化，\n"
                           "                           幻灯片放映重新接收翻页笔。\n"
@@ -79,6 +89,10 @@ QString helpText(const QString& dataDir, const QString& how)
                           "  tarvin://draw            同 --draw，抽上次的科目\n"
                           "  tarvin://float           同 --float\n"
                           "  链接必须是唯一的参数，不能再带选项。\n"
+                          "\n"
+                          "题库包（.tkb；双击题库包时系统这样启动课堂抽题，也可以写 file:// 地址）：\n"
+                          "  tarvin 数学组.tkb        启动程序（已在运行时交给它），确认后把题库包导入当前题库。\n"
+                          "                           可以带 --data-dir，不能再带其他选项。\n"
                           "\n"
                           "数据文件夹：%1\n"
                           "  （%2）\n"
@@ -193,6 +207,145 @@ std::optional<LinkRequest> readLink(const QString& link)
     return request;
 }
 
+// The local path of a file: URL, as a desktop opener hands a file over:
+// file:///PATH or file://localhost/PATH, percent-encoded or not (read as the
+// links are). Nothing for another host, a query, a fragment, a broken escape
+// or a control character.
+std::optional<QString> fileUrlPath(const QString& arg)
+{
+    const QString scheme = QStringLiteral("file:");
+    if (!arg.isValidUtf16() || !arg.startsWith(scheme, Qt::CaseInsensitive))
+        return std::nullopt;
+    QStringView rest = QStringView(arg).mid(scheme.size());
+    if (rest.contains(u'?') || rest.contains(u'#'))
+        return std::nullopt;
+    if (rest.startsWith(u"//")) {
+        rest = rest.mid(2);
+        const qsizetype slash = rest.indexOf(u'/');
+        const QStringView host = slash < 0 ? rest : rest.left(slash);
+        if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        rest = slash < 0 ? QStringView() : rest.mid(slash);
+    }
+    if (!rest.startsWith(u'/'))
+        return std::nullopt;
+    std::optional<QString> path = decodedPath(rest);
+    if (!path || std::any_of(path->begin(), path->end(), isControl))
+        return std::nullopt;
+    // file:///C:/… where paths begin with a drive.
+    if (path->size() > 3 && path->at(2) == u':' && QDir::isAbsolutePath(path->mid(1)))
+        path->remove(0, 1);
+    return path;
+}
+
+// The absolute path of the 题库包 a word names, as a path or a file: URL;
+// nothing when it names no .tkb file.
+std::optional<QString> packageArgument(const QString& arg)
+{
+    std::optional<QString> path = fileUrlPath(arg);
+    if (!path && arg.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    if (!path)
+        path = arg;
+    if (!bank::looksLikePackage(*path))
+        return std::nullopt;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(*path));
+}
+
+// The file of --export-bank or --import-bank. In the two-word form a next
+// word that is an option is no file: the file was left out.
+QString fileValue(const QStringList& args, int& i, const QString& name)
+{
+    if (args.at(i) == name && (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1Char('-'))))
+        return QString();
+    return optionValue(args, i, name);
+}
+
+// The options that are the whole run: the work without a window.
+bool isWorkOption(const QString& option)
+{
+    return option == kImportAccessOption || option == kExportBankOption || option == kImportBankOption;
+}
+
+// Why the options that decide what the run does do not go together (asked
+// in their order; package: a 题库包 to open); empty when they do. The work
+// without a window is done alone, and a package is opened on its own.
+QString clashOf(const QStringList& asked, bool package)
+{
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        if (!isWorkOption(asked.at(i)))
+            continue;
+        for (qsizetype j = 0; j < asked.size(); ++j) {
+            if (j == i)
+                continue;
+            if (asked.at(j) == asked.at(i))
+                return QStringLiteral("选项 %1 只能写一次。").arg(asked.at(i));
+            return QStringLiteral("选项 %1 和 %2 不能一起使用。").arg(asked.at(qMin(i, j)), asked.at(qMax(i, j)));
+        }
+    }
+    if (package && !asked.isEmpty())
+        return QStringLiteral("题库包不能和选项 %1 一起使用。").arg(asked.first());
+    return QString();
+}
+
+// Why the 题库包 named on the command line cannot be opened; empty when it
+// can. Told before anything starts: a double-click always names a file.
+QString packageProblem(const QString& path)
+{
+    QFile file;
+    sysfiles::Cause cause = sysfiles::Cause::None;
+    if (sysfiles::openRegularFile(path, file, sysfiles::Mode::Read, &cause) == sysfiles::Opened::File)
+        return QString();
+    return QStringLiteral("无法打开题库包“%1”：%2。").arg(QDir::toNativeSeparators(path), sysfiles::causeText(cause));
+}
+
+// The bank of the data folder for work without a window, as a windowed
+// start finds it: the folder decided and made, a blank bank written where
+// there is none. Nothing, the cause told, when the folder cannot be made or
+// the bank waits for its conversion from the Access format (work is what
+// is refused: "导入" or "导出").
+std::optional<QString> bankWithoutWindow(const QString& dataDir, const QString& exeDir, const QString& work)
+{
+    const datafolder::Decision decision = datafolder::decide(datafolder::readFacts(exeDir, dataDir));
+    QString error;
+    if (!datafolder::prepare(decision, &error)) {
+        complain(error);
+        return std::nullopt;
+    }
+    setRunDirectory(decision.dataDir);
+    const QString dbPath = appState().dbPath;
+    if (!QFileInfo::exists(dbPath))
+        db::writeDatabaseTemplate(dbPath);
+    if (accessdb::looksLikeAccess(dbPath)) {
+        complain(QStringLiteral("数据文件夹中的题库“%1”还是Access格式：请先启动程序，按提示转换后再%2。")
+                     .arg(QDir::toNativeSeparators(dbPath), work));
+        return std::nullopt;
+    }
+    return dbPath;
+}
+
+// The end of work without a window: the report on stdout when the work was
+// done; otherwise on stderr, with exit code 1 so that a script notices.
+int reportWork(bool done, const QString& report)
+{
+    if (!done) {
+        complain(report);
+        return 1;
+    }
+    console::write(console::Stream::Output, report + QLatin1Char('\n'));
+    return 0;
+}
+
+// The package --export-bank writes: the name given, with the suffix that
+// lets a double-click open it when the name lacks it.
+QString exportPath(const QString& file)
+{
+    QString path = QDir::current().absoluteFilePath(file);
+    if (!bank::looksLikePackage(path))
+        path += QLatin1Char('.') + bank::packageSuffix();
+    return path;
+}
+
 // A link's refusal ends the start: on the terminal, and in a box for the
 // teacher who clicked it, as links come from a desktop opener.
 int refuseLink(const CommandLine& line)
@@ -255,6 +408,8 @@ CommandLine parse(const QStringList& args)
     }
     bool help = false;
     bool version = false;
+    QStringList asked;   // the options that decide what the run does, in their order
+    QString packageWord; // the word that named the package to open
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
@@ -277,6 +432,28 @@ CommandLine parse(const QStringList& args)
                 return line;
             }
             line.importAccess = value;
+            asked << kImportAccessOption;
+        } else if (arg == kExportBankOption || arg.startsWith(kExportBankOption + QLatin1Char('='))) {
+            const QString value = fileValue(args, i, kExportBankOption);
+            if (value.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("选项 --export-bank 后面要写题库包文件。");
+                return line;
+            }
+            line.exportBank = value;
+            asked << kExportBankOption;
+            // The subjects are the plain words that follow.
+            while (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1Char('-')))
+                line.exportSubjects << args.at(++i);
+        } else if (arg == kImportBankOption || arg.startsWith(kImportBankOption + QLatin1Char('='))) {
+            const QString value = fileValue(args, i, kImportBankOption);
+            if (value.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("选项 --import-bank 后面要写题库包文件。");
+                return line;
+            }
+            line.importBank = value;
+            asked << kImportBankOption;
         } else if (arg == kDrawOption || arg.startsWith(kDrawOption + QLatin1Char('='))) {
             line.draw = true;
             // The subject is optional: a next word that is no option is it.
@@ -286,19 +463,39 @@ CommandLine parse(const QStringList& args)
                 line.drawSubject = args.at(++i);
         } else if (arg == kFloatOption) {
             line.floatButton = true;
+            asked << kFloatOption;
         } else if (arg.startsWith(QLatin1String("--"))) {
             line.action = CommandLine::Action::Error;
             line.error = QStringLiteral("未知选项“%1”。").arg(arg);
             return line;
+        } else if (const std::optional<QString> package = packageArgument(arg); package && packageWord.isEmpty()) {
+            packageWord = arg;
+            line.openBank = *package;
         } else {
             line.leftovers << arg;
         }
     }
-    if (help)
+    if (line.draw)
+        asked << kDrawOption;
+    // Beside work without a window, a package is a stray word.
+    if (worksWithoutWindow(line) && !packageWord.isEmpty()) {
+        line.leftovers << packageWord;
+        line.openBank.clear();
+    }
+    if (help) {
         line.action = CommandLine::Action::Help;
-    else if (version)
+    } else if (version) {
         line.action = CommandLine::Action::Version;
+    } else if (const QString clash = clashOf(asked, !line.openBank.isEmpty()); !clash.isEmpty()) {
+        line.action = CommandLine::Action::Error;
+        line.error = clash;
+    }
     return line;
+}
+
+bool worksWithoutWindow(const CommandLine& line)
+{
+    return !line.importAccess.isEmpty() || !line.exportBank.isEmpty() || !line.importBank.isEmpty();
 }
 
 QStringList requestFor(const CommandLine& line)
@@ -308,6 +505,9 @@ QStringList requestFor(const CommandLine& line)
         request << kDrawOption + QLatin1Char('=') + line.drawSubject;
     if (line.floatButton)
         request << kFloatOption;
+    // Absolute: the running copy's current folder is another.
+    if (!line.openBank.isEmpty())
+        request << line.openBank;
     return request;
 }
 
@@ -316,12 +516,12 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     const CommandLine line = parse(console::arguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::Run:
-        if (line.importAccess.isEmpty())
+        if (!worksWithoutWindow(line))
             return std::nullopt;
         {
             nameTheProgram();
             QCoreApplication core(argc, argv);
-            return importWithoutWindow(line, QCoreApplication::applicationDirPath());
+            return workWithoutWindow(line, QCoreApplication::applicationDirPath());
         }
     case CommandLine::Action::Error:
         complainOfUsage(line.error);
@@ -351,39 +551,37 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     return 0;
 }
 
-int importWithoutWindow(const CommandLine& line, const QString& exeDir)
+int workWithoutWindow(const CommandLine& line, const QString& exeDir)
 {
     if (!line.leftovers.isEmpty()) {
         complainOfUsage(QStringLiteral("不认识“%1”。").arg(line.leftovers.first()));
         return 2;
     }
-    const datafolder::Decision decision = datafolder::decide(datafolder::readFacts(exeDir, line.dataDir));
-    QString error;
-    if (!datafolder::prepare(decision, &error)) {
-        complain(error);
+    const bool exporting = !line.exportBank.isEmpty();
+    const std::optional<QString> dbPath =
+        bankWithoutWindow(line.dataDir, exeDir, exporting ? QStringLiteral("导出") : QStringLiteral("导入"));
+    if (!dbPath)
         return 1;
+    if (!line.importAccess.isEmpty()) {
+        // Nothing added (an empty bank, or one imported before) is told as
+        // a failure is.
+        const bank::AccessOutcome outcome =
+            bank::importAccessBank(*dbPath, QDir::current().absoluteFilePath(line.importAccess));
+        return reportWork(bank::addedAnything(outcome), bank::importReport(outcome));
     }
-    setRunDirectory(decision.dataDir);
-    const QString dbPath = appState().dbPath;
-    if (!QFileInfo::exists(dbPath))
-        db::writeDatabaseTemplate(dbPath);
-    if (accessdb::looksLikeAccess(dbPath)) {
-        complain(QStringLiteral("数据文件夹中的题库“%1”还是Access格式：请先启动程序，按提示转换后再导入。")
-                     .arg(QDir::toNativeSeparators(dbPath)));
-        return 1;
+    // A package's pictures are checked as the picture reader reads them,
+    // within its memory budget.
+    picture::setUpReader();
+    if (exporting) {
+        const bank::PackageOutcome outcome =
+            bank::exportPackage(*dbPath, exportPath(line.exportBank), line.exportSubjects);
+        return reportWork(outcome.status == bank::PackageStatus::Ok, bank::exportReport(outcome));
     }
-    const bank::AccessOutcome outcome =
-        bank::importAccessBank(dbPath, QDir::current().absoluteFilePath(line.importAccess));
-    const QString report = bank::importReport(outcome);
-    // Nothing added (an empty bank, or one imported before) exits as a
-    // failure does, its report on stderr, so that a script notices.
-    if (!bank::addedAnything(outcome)) {
-        complain(report);
-        return 1;
-    }
-    console::write(console::Stream::Output, report + QLatin1Char('\n'));
-    return 0;
+    const bank::PackageOutcome outcome =
+        bank::importPackage(*dbPath, appState().runDir, QDir::current().absoluteFilePath(line.importBank));
+    return reportWork(bank::addedAnything(outcome), bank::importReport(outcome));
 }
+
 std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
                           std::unique_ptr<SingleInstance>& instance, CommandLine* parsed)
 {
@@ -399,6 +597,14 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
         complainOfUsage(line.error.isEmpty() ? QStringLiteral("不认识“%1”。").arg(line.leftovers.value(0))
                                              : line.error);
         return 2;
+    }
+    if (!line.openBank.isEmpty()) {
+        const QString problem = packageProblem(line.openBank);
+        if (!problem.isEmpty()) {
+            complain(problem);
+            warn(problem);
+            return 1;
+        }
     }
 
     const datafolder::Decision decision = datafolder::decide(datafolder::readFacts(exeDir, line.dataDir));
@@ -436,6 +642,12 @@ std::optional<int> settle(const QStringList& arguments, const QString& exeDir,
                  .arg(instance->problem()));
         return std::nullopt;
     case SingleInstance::Outcome::TooLong:
+        if (!line.openBank.isEmpty()) {
+            complain(QStringLiteral("题库包的路径太长，无法交给正在运行的 tarvin。"));
+            warn(QStringLiteral("课堂抽题已经在运行，但题库包的路径太长，无法交给它。"
+                                "请把题库包移到路径短一些的文件夹（例如桌面）后再打开。"));
+            return 1;
+        }
         if (!line.link.isEmpty()) {
             complain(QStringLiteral("链接中的科目名称太长，无法交给正在运行的 tarvin。"));
             warn(QStringLiteral("课堂抽题已经在运行，但要抽题的科目名称太长，无法交给它。"
@@ -461,7 +673,9 @@ void carryOut(const CommandLine& line, MainWindow& window)
 {
     if (line.floatButton)
         window.showFloatingButton();
-    if (line.draw)
+    if (!line.openBank.isEmpty())
+        window.openBankPackage(line.openBank);
+    else if (line.draw)
         window.drawFromOutside(line.drawSubject);
     else if (!line.floatButton)
         window.bringToFront();

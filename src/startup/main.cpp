@@ -44,7 +44,8 @@ int runWindowed(int argc, char* argv[])
         showCentred(window);
     if (line.floatButton || screens::floatingButtonShown())
         window.showFloatingButton();
-    if (line.draw)
+    // Once the window is up: a draw, or the question about a 题库包.
+    if (line.draw || !line.openBank.isEmpty())
         QTimer::singleShot(0, &window, [&window, line] { launch::carryOut(line, window); });
     return app.exec();
 }

@@ -9,6 +9,9 @@ VERSION=$2
 . "$(dirname "$0")/common.sh"
 
 need cpack file dpkg-deb dpkg-shlibdeps dpkg-checkbuilddeps lintian desktop-file-validate appstreamcli Xvfb xdotool timeout
+# What a desktop reads file types with: GNOME and Xfce through GLib (gio),
+# others through xdg-utils' generic way (mimetype).
+need update-mime-database update-desktop-database xdg-mime gio mimetype sqlite3
 ME=$(id -u)
 if [ "$ME" -eq 0 ]; then
     # The program must not need root, nor write where only root may.
@@ -47,6 +50,50 @@ out=$(desktop-file-validate "$ROOT"/usr/share/applications/org.tarvin.tarvin.des
 appstreamcli validate --no-net --strict --pedantic --explain "$ROOT"/usr/share/metainfo/org.tarvin.tarvin.metainfo.xml ||
     fail "appstreamcli found problems in the metainfo"
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$DEB" || fail "lintian found errors or warnings"
+
+# 题库包 files as a desktop sees them once the package's file type and menu
+# entry are in place (here in a data folder of the test's own, as they would
+# be in ~/.local/share): a package is known by its name and, saved without
+# it (as a chat program may), by its header; a plain SQLite file and a
+# bank's backup are not packages. The menu entry is what opens one.
+MIME_XML="$ROOT/usr/share/mime/packages/org.tarvin.tarvin.xml"
+[ -f "$MIME_XML" ] || fail "the package installs no file type for .tkb files"
+[ -f "$ROOT/usr/share/icons/hicolor/48x48/mimetypes/application-x-tarvin-bank.png" ] ||
+    fail "the package installs no icon for .tkb files"
+DESKTOP_HOME="$SCRATCH/desktop"
+mkdir -p "$DESKTOP_HOME/data/mime/packages" "$DESKTOP_HOME/data/applications" "$DESKTOP_HOME/files" ||
+    fail "cannot make the desktop's folders"
+cp "$MIME_XML" "$DESKTOP_HOME/data/mime/packages/" &&
+    cp "$ROOT"/usr/share/applications/org.tarvin.tarvin.desktop "$DESKTOP_HOME/data/applications/" ||
+    fail "cannot copy the file type and the menu entry"
+on_desktop() {
+    desktop=$1
+    shift
+    env -i HOME="$DESKTOP_HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_DATA_HOME="$DESKTOP_HOME/data" \
+        XDG_CONFIG_HOME="$DESKTOP_HOME/config" XDG_CACHE_HOME="$DESKTOP_HOME/cache" XDG_CURRENT_DESKTOP="$desktop" "$@"
+}
+on_desktop X-Generic update-mime-database "$DESKTOP_HOME/data/mime" || fail "update-mime-database refused the file type"
+on_desktop X-Generic update-desktop-database "$DESKTOP_HOME/data/applications" ||
+    fail "update-desktop-database refused the menu entry"
+FILES="$DESKTOP_HOME/files"
+tables="create table subject (id integer primary key, name text not null);"
+sqlite3 "$FILES/物理.tkb" "pragma application_id = 0x544B4250; pragma user_version = 1; $tables" &&
+    cp "$FILES/物理.tkb" "$FILES/物理" &&
+    sqlite3 "$FILES/tiku-20240305-140709" "pragma application_id = 0x5456424B; $tables" &&
+    sqlite3 "$FILES/plain" "$tables" || fail "cannot write the sample files"
+while read -r name type; do
+    for desktop in GNOME X-Generic; do
+        got=$(on_desktop "$desktop" xdg-mime query filetype "$FILES/$name" 2>&1)
+        [ "$got" = "$type" ] || fail "on $desktop, $name is taken for $got, not $type"
+    done
+done <<EOF
+物理.tkb application/x-tarvin-bank
+物理 application/x-tarvin-bank
+tiku-20240305-140709 application/vnd.sqlite3
+plain application/vnd.sqlite3
+EOF
+opener=$(on_desktop X-Generic xdg-mime query default application/x-tarvin-bank 2>&1)
+[ "$opener" = org.tarvin.tarvin.desktop ] || fail ".tkb files open with \"$opener\", not the program's menu entry"
 
 # The program's own files, for the check that it writes nothing beside them.
 LISTING="$SCRATCH/listing"

@@ -9,9 +9,11 @@
 # an install over it keeps that choice, and the uninstaller leaves the bank.
 # Then the same for all users (Wine's user is an administrator), under
 # Program Files. Both register tarvin:// links to the installed program,
-# which draws from them (through `start` for the machine's links); the
+# which draws from them (through `start` for the machine's links), and the
+# 题库包 file type (.tkb), which opens the program with the file; the
 # floating button's Startup shortcut comes only with /FLOAT, stays when
-# installed again, and goes with the uninstaller, as do the links. A link
+# installed again, and goes with the uninstaller, as do the links and the
+# file type (but not an extension another program has taken since). A link
 # that a quote splits into more words is refused.
 #   installer.sh <tarvin-VERSION-setup.exe>
 set -u
@@ -24,6 +26,8 @@ new_prefix
 start_x
 UNINST_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvin'
 SCHEME_KEY='Software\Classes\tarvin'
+PACKAGE_EXT_KEY='Software\Classes\.tkb'
+PACKAGE_KEY='Software\Classes\Tarvin.BankPackage'
 
 # Runs the uninstaller silently and waits for it: NSIS runs it from a copy
 # in the temporary folder and returns at once.
@@ -37,15 +41,19 @@ has_key() {
     wine reg query "$1\\$UNINST_KEY" /v DisplayName >/dev/null 2>&1
 }
 
-# The command that tarvin: links run, registered in $1 (HKCU or HKLM). Read
-# from an export, UTF-16, as `reg query` prints the program's folder in the
-# console's code page.
+# The default value of the key $2 in $1 (HKCU or HKLM), if any. Read from an
+# export, UTF-16, as `reg query` prints the program's folder in the console's
+# code page; the export's first section is the key's own.
+default_value() {
+    rm -f "$SCRATCH/key.reg"
+    wine reg export "$1\\$2" "$(winepath -w "$SCRATCH/key.reg")" /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$SCRATCH/key.reg" | tr -d '\r' | awk '/^\[/ { n++ } n == 1' |
+        sed -n 's/^@="\(.*\)"$/\1/p' | sed 's/\\"/"/g; s/\\\\/\\/g'
+}
+
+# The command that tarvin: links run, registered in $1 (HKCU or HKLM).
 link_command() {
-    rm -f "$SCRATCH/link.reg"
-    wine reg export "$1\\$SCHEME_KEY\\shell\\open\\command" "$(winepath -w "$SCRATCH/link.reg")" /y \
-        >/dev/null 2>&1 || return 0
-    iconv -f UTF-16 -t UTF-8 "$SCRATCH/link.reg" | tr -d '\r' | sed -n 's/^@="\(.*\)"$/\1/p' |
-        sed 's/\\"/"/g; s/\\\\/\\/g'
+    default_value "$1" "$SCHEME_KEY\\shell\\open\\command"
 }
 
 # Whether tarvin: links in $1 run the program at $2 (a Unix path). Asked
@@ -54,6 +62,20 @@ link_command() {
 links_run() {
     expected="\"$(winepath -w "$2" 2>/dev/null)\" \"%1\""
     [ "$expected" != '"" "%1"' ] && [ "$(link_command "$1")" = "$expected" ]
+}
+
+# The 题库包 file type as registered in $1: the extension's type, its
+# description, icon and command, separated by "|" ("|||" when none).
+package_type() {
+    printf '%s|%s|%s|%s' "$(default_value "$1" "$PACKAGE_EXT_KEY")" "$(default_value "$1" "$PACKAGE_KEY")" \
+        "$(default_value "$1" "$PACKAGE_KEY\\DefaultIcon")" "$(default_value "$1" "$PACKAGE_KEY\\shell\\open\\command")"
+}
+
+# Whether .tkb files in $1 open with the program at $2 (a Unix path), with
+# its icon. Asked again for a while, as links_run is.
+package_type_runs() {
+    exe=$(winepath -w "$2" 2>/dev/null)
+    [ -n "$exe" ] && [ "$(package_type "$1")" = "Tarvin.BankPackage|课堂抽题题库包|\"$exe\",0|\"$exe\" \"%1\"" ]
 }
 
 # The floating button's shortcut in the Startup folder under $1, if any.
@@ -97,6 +119,9 @@ PROGRAMS_WIN=$(winepath -w "$PROGRAMS/tarvin.exe" 2>/dev/null)
 within 10 links_run HKCU "$PROGRAMS/tarvin.exe" ||
     fail "tarvin: links are not registered for the user: $(link_command HKCU), not $PROGRAMS_WIN"
 [ -z "$(link_command HKLM)" ] || fail "a per-user install registered links for the machine"
+within 10 package_type_runs HKCU "$PROGRAMS/tarvin.exe" ||
+    fail ".tkb files are not registered for the user: $(package_type HKCU)"
+[ "$(package_type HKLM)" = '|||' ] || fail "a per-user install registered .tkb files for the machine"
 STARTUP_MENU="$ROAMING/Microsoft/Windows/Start Menu/Programs"
 [ -z "$(float_link "$STARTUP_MENU")" ] || fail "the floating button starts at log-on though not asked for"
 
@@ -131,6 +156,8 @@ wine "$SETUP" /S /CURRENTUSER || fail "the installer failed over an install with
 [ -n "$(float_link "$STARTUP_MENU")" ] || fail "an install over another dropped the floating button at log-on"
 
 sqlite3 "$BANK" "insert into kemu (name) values ('留下')" || fail "cannot write the bank"
+# Another program has taken the extension since: it keeps it.
+wine reg add "HKCU\\$PACKAGE_EXT_KEY" /ve /d Other.Bank /f >/dev/null 2>&1 || fail "cannot give .tkb to another program"
 uninstall "$PROGRAMS"
 [ -e "$PROGRAMS" ] && fail "the uninstaller left $PROGRAMS: $(ls -A "$PROGRAMS")"
 [ -e "$ROAMING/Microsoft/Windows/Start Menu/Programs/课堂抽题.lnk" ] && fail "the Start-menu entry is left"
@@ -138,6 +165,9 @@ uninstall "$PROGRAMS"
 has_key HKCU && fail "the uninstall entry is left"
 [ -z "$(link_command HKCU)" ] || fail "the uninstaller left the links registered: $(link_command HKCU)"
 [ -z "$(float_link "$STARTUP_MENU")" ] || fail "the uninstaller left the floating button's Startup shortcut"
+[ "$(package_type HKCU)" = 'Other.Bank|||' ] ||
+    fail "the uninstaller left its file type or took the extension from another program: $(package_type HKCU)"
+wine reg delete "HKCU\\$PACKAGE_EXT_KEY" /f >/dev/null 2>&1 || fail "cannot remove the other program's .tkb"
 [ "$(sqlite3 "$BANK" "select count(*) from kemu where name = '留下'")" = 1 ] ||
     fail "the teacher's bank did not survive the uninstaller"
 
@@ -200,13 +230,41 @@ status=$?
 [ "$status" = 2 ] || fail "a link split by a quote ended with $status, not 2"
 [ -e "$WINEPREFIX/drive_c/链接里的文件夹" ] && fail "a link split by a quote made a data folder"
 [ "$(tail -n +2 "$RECORD" | grep -c '^')" = "$lines" ] || fail "a link split by a quote drew: $(cat "$RECORD")"
+within 10 package_type_runs HKLM "$MACHINE/tarvin.exe" ||
+    fail ".tkb files are not registered for the machine: $(package_type HKLM)"
+# A 题库包 opened through the system's opener, as by a double-click, starts
+# the installed program with the file (which asks before importing: it is
+# ended here, the asking is the program's own test). Its name is this test's
+# own, so that only its program is found among the machine's processes.
+PACKAGE="物理-${SCRATCH##*.}.tkb"
+sqlite3 "$WINEPREFIX/drive_c/$PACKAGE" "pragma application_id = 0x544B4250; pragma user_version = 1;
+    create table subject (id integer primary key, name text not null);
+    create table question (id integer primary key, subject integer not null references subject (id),
+        label text not null, number text not null, file text not null, picture blob not null);" ||
+    fail "cannot write a package"
+# Wine shows a program's Windows command line as its process's arguments.
+expected="$(winepath -w "$MACHINE/tarvin.exe")|C:\\$PACKAGE"
+opened_with_package() {
+    for cmdline in $(grep -laF -e "$PACKAGE" /proc/[0-9]*/cmdline 2>/dev/null); do
+        [ "$(tr '\000' '|' 2>/dev/null <"$cmdline" | sed 's/|*$//')" = "$expected" ] || continue
+        OPENED=${cmdline#/proc/}
+        OPENED=${OPENED%/cmdline}
+        return 0
+    done
+    return 1
+}
+wine start "C:\\$PACKAGE" >"$SCRATCH/run.log" 2>&1 || fail "start could not open a package: $(cat "$SCRATCH/run.log")"
+within 60 opened_with_package || fail "opening a package did not start $expected"
+stop "$OPENED"
+wineserver -w
 # A bank a teacher put beside the program is theirs: the uninstaller keeps it.
 cp "$BANK" "$MACHINE/tiku.mdb"
 uninstall "$MACHINE"
 has_key HKLM && fail "the machine's uninstall entry is left"
 [ -z "$(link_command HKLM)" ] || fail "the uninstaller left the links registered for the machine"
+[ "$(package_type HKLM)" = '|||' ] || fail "the uninstaller left .tkb files registered: $(package_type HKLM)"
 [ -f "$MACHINE/tiku.mdb" ] || fail "the uninstaller removed a bank beside the program"
 [ "$(ls -A "$MACHINE")" = tiku.mdb ] || fail "the uninstaller left more than the bank: $(ls -A "$MACHINE")"
 
 home_left_alone
-echo "PASS: the installer installs per user and for all users, with the bank in AppData or a folder chosen at install, tarvin:// links that draw and the floating button at log-on when asked; its uninstaller keeps the bank"
+echo "PASS: the installer installs per user and for all users, with the bank in AppData or a folder chosen at install, tarvin:// links that draw, .tkb files that open the program and the floating button at log-on when asked; its uninstaller keeps the bank"
