@@ -174,6 +174,7 @@ private slots:
     void packageFromOutside();
     void packageFromOutsideWaits_data();
     void packageFromOutsideWaits();
+    void samePackageAgainWhileImported();
 };
 
 void TestPackageWindow::buttonsBesideTheDesignedOnes()
@@ -543,6 +544,28 @@ void TestPackageWindow::packageFromOutsideWaits()
     QTRY_COMPARE(shownTexts(), (QStringList{bank::importQuestion(first), bank::importQuestion(second)}));
     QTest::qWait(600);
     QCOMPARE(dialogs::shownMessages().size(), 2);
+}
+
+// A second double-click on the package being imported asks nothing more.
+void TestPackageWindow::samePackageAgainWhileImported()
+{
+    QTemporaryDir shared;
+    const QString package = makePackage(shared.filePath(QStringLiteral("分享.tkb")), {{QStringLiteral("物理"), 1}});
+    QVERIFY(!package.isEmpty());
+    PackageFixture f({{QStringLiteral("数学"), 1}});
+    workprogress::setHoldFirstReport(true);
+    bool again = false;
+    whenModal(f.window.get(), QStringLiteral("窗口_进度"), [&](QWidget* dialog) {
+        f.window->openBankPackage(package);
+        again = true;
+        child<QPushButton>(dialog, "超级按钮_取消")->click();
+    });
+    dialogs::setNextAnswers({dialogs::AnswerYes});
+    f.window->openBankPackage(package);
+    QVERIFY(again);
+    QTest::qWait(600); // a few of the checks go by
+    QCOMPARE(shownTexts(),
+             (QStringList{bank::importQuestion(package), QStringLiteral("导入已取消。\n没有导入任何题目。")}));
 }
 
 QTEST_MAIN(TestPackageWindow)

@@ -446,7 +446,9 @@ void MainWindow::showFloatingButton()
 void MainWindow::openBankPackage(const QString& path)
 {
     bringToFront();
-    if (!m_waitingPackages.contains(path))
+    // A second double-click on a package already waiting, asked about or
+    // being imported asks nothing more.
+    if (path != m_packageAsked && !m_waitingPackages.contains(path))
         m_waitingPackages.append(path);
     askWaitingPackages();
 }
@@ -456,8 +458,13 @@ void MainWindow::openBankPackage(const QString& path)
 // waits, and are asked about one after the other.
 void MainWindow::askWaitingPackages()
 {
-    if (m_askingPackages)
+    if (!m_packageAsked.isEmpty())
         return; // the loop below takes it in its turn
+    if (m_waitingPackages.isEmpty()) {
+        if (m_packageCheck)
+            m_packageCheck->stop();
+        return;
+    }
     if (QApplication::activeModalWidget() || drawPage()->isDrawing() || workprogress::isRunning()) {
         if (!m_packageCheck) {
             m_packageCheck = new QTimer(this);
@@ -469,14 +476,13 @@ void MainWindow::askWaitingPackages()
     }
     if (m_packageCheck)
         m_packageCheck->stop();
-    m_askingPackages = true;
     while (!m_waitingPackages.isEmpty()) {
-        const QString path = m_waitingPackages.takeFirst();
-        if (dialogs::message(bank::importQuestion(path), QStringLiteral("提醒"), dialogs::StyleYesNo) ==
+        m_packageAsked = m_waitingPackages.takeFirst();
+        if (dialogs::message(bank::importQuestion(m_packageAsked), QStringLiteral("提醒"), dialogs::StyleYesNo) ==
             dialogs::AnswerYes)
-            bank::importPackageShown(path, *this);
+            bank::importPackageShown(m_packageAsked, *this);
     }
-    m_askingPackages = false;
+    m_packageAsked.clear();
 }
 
 void MainWindow::goBack()

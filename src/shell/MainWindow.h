@@ -112,7 +112,7 @@ private:
     double m_scale = 1.0;
     bool m_fitPending = false;
     QList<QMetaObject::Connection> m_screenWatch;
-    QStringList m_waitingPackages; // opened from outside, not yet asked about
-    bool m_askingPackages = false;
+    QStringList m_waitingPackages;    // opened from outside, not yet asked about
+    QString m_packageAsked;           // asked about or being imported; empty when none
     QTimer* m_packageCheck = nullptr; // runs while a package waits for a calm moment
 };
