@@ -2,6 +2,7 @@
 
 #include "bank/AccessImport.h"
 #include "bank/FormWidgets.h"
+#include "bank/PackageTransfer.h"
 #include "bank/QuestionStore.h"
 #include "base/AppState.h"
 #include "base/Navigation.h"
@@ -21,14 +22,20 @@ BatchForm::BatchForm(Navigation& navigation, QWidget* parent)
     QPushButton* import =
         form::button(this, "超级按钮_批量添加_添加", QStringLiteral("批量添加"), QRect(221, 165, 100, 40));
 
-    // Not in the original form: under the two designed buttons, in the
-    // group's empty lower part, spanning them.
+    // Not in the original form: one row of three under the two designed
+    // buttons, in the group's empty lower part, across the group.
     QPushButton* access =
-        form::button(this, "超级按钮_导入Access题库", QStringLiteral("导入Access题库"), QRect(95, 215, 226, 36));
+        form::button(this, "超级按钮_导入Access题库", QStringLiteral("导入Access题库"), QRect(20, 215, 130, 36));
+    QPushButton* importButton =
+        form::button(this, "超级按钮_导入题库包", QStringLiteral("导入题库包"), QRect(160, 215, 130, 36));
+    QPushButton* exportButton =
+        form::button(this, "超级按钮_导出题库包", QStringLiteral("导出题库包"), QRect(300, 215, 130, 36));
 
     connect(choose, &QPushButton::clicked, this, &BatchForm::chooseBatchFiles);
     connect(import, &QPushButton::clicked, this, &BatchForm::importBatch);
     connect(access, &QPushButton::clicked, this, &BatchForm::importAccessBank);
+    connect(importButton, &QPushButton::clicked, this, &BatchForm::importBankPackage);
+    connect(exportButton, &QPushButton::clicked, this, &BatchForm::exportBankPackage);
 }
 
 void BatchForm::chooseBatchFiles()
@@ -75,6 +82,18 @@ void BatchForm::importAccessBank()
         m_navigation->reloadSubjectLists();
         m_navigation->reloadQuestionList();
     }
+}
+
+void BatchForm::importBankPackage()
+{
+    const QString file = dialogs::openFileName(QStringLiteral("导入题库包"), packageFolder(), packageFilter());
+    if (!file.isEmpty())
+        importPackageShown(file, *m_navigation);
+}
+
+void BatchForm::exportBankPackage()
+{
+    exportPackageAsked(text::trimBlanks(m_subject->currentText()));
 }
 
 } // namespace bank

@@ -17,9 +17,11 @@ public:
     QComboBox* subjectCombo() const { return m_subject; }
     const QStringList& batchSelection() const { return m_batchSelection; }
 
-    void chooseBatchFiles(); // 选择题目: a new choice (or a cancel) replaces the old one
-    void importBatch();      // 批量添加: uses the choice once
-    void importAccessBank(); // 导入Access题库: another bank's subjects and questions
+    void chooseBatchFiles();  // 选择题目: a new choice (or a cancel) replaces the old one
+    void importBatch();       // 批量添加: uses the choice once
+    void importAccessBank();  // 导入Access题库: another bank's subjects and questions
+    void importBankPackage(); // 导入题库包: a colleague's subjects and questions
+    void exportBankPackage(); // 导出题库包: subjects with their questions for a colleague
 
     // The text of the box shown after an import of `chosen` files.
     static QString reportText(int chosen, int added, const QStringList& refused);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,7 @@ bool g_scripted = false;
 QList<Answer> g_answers;
 QList<QStringList> g_files;
 QList<ShownMessage> g_shown;
+QStringList g_suggested;
 // Each filter entry is shown as its pattern alone ("*.jpg"), not with the
 // case variants it also matches.
 constexpr QFileDialog::Options kFilterShownAsPattern = QFileDialog::HideNameFilterDetails;
@@ -106,11 +108,30 @@ QStringList openFileNames(const QString& title, const QString& dir)
     return QFileDialog::getOpenFileNames(nullptr, title, dir, pictureFilter(), nullptr, kFilterShownAsPattern);
 }
 
+QString saveFileName(const QString& title, const QString& suggestedPath, const QString& filter)
+{
+    if (g_scripted) {
+        g_suggested.append(suggestedPath);
+        const QStringList files = takeScriptedFiles();
+        return files.isEmpty() ? QString() : files.first();
+    }
+    QFileDialog dialog(nullptr, title, suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(kFilterShownAsPattern);
+    dialog.setDefaultSuffix(QFileInfo(suggestedPath).suffix());
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 void setScripted(bool on)
 {
     g_scripted = on;
     g_answers.clear();
     g_files.clear();
+    g_suggested.clear();
 }
 
 void setNextAnswers(const QList<Answer>& answers)
@@ -121,6 +142,11 @@ void setNextAnswers(const QList<Answer>& answers)
 void setNextFiles(const QStringList& files)
 {
     g_files.append(files);
+}
+
+QStringList suggestedSavePaths()
+{
+    return g_suggested;
 }
 
 QList<ShownMessage> shownMessages()

@@ -46,13 +46,19 @@ QString accessFilter();
 QString openFileName(const QString& title, const QString& dir, const QString& filter = QString());
 // Multi-file open dialog; empty when cancelled.
 QStringList openFileNames(const QString& title, const QString& dir);
+// Save dialog opened at suggestedPath (its folder, its name filled in); it
+// asks before replacing a file, and adds suggestedPath's suffix to a name
+// typed without one. Empty when cancelled.
+QString saveFileName(const QString& title, const QString& suggestedPath, const QString& filter);
 
 // Test side. While scripted, no real box or dialog is shown.
 void setScripted(bool on);
 // Consumed in order; then each box gets its default button (Ok, Yes, or No
 // for StyleYesNoDefaultNo).
 void setNextAnswers(const QList<Answer>& answers);
-void setNextFiles(const QStringList& files);       // for the next file dialog; empty = cancel
+void setNextFiles(const QStringList& files); // for the next file dialog; empty = cancel
+// The suggested paths the save dialogs were opened at, in order.
+QStringList suggestedSavePaths();
 QList<ShownMessage> shownMessages();
 void clearShownMessages();
 

@@ -4,6 +4,7 @@
 #include "bank/BankMaintenance.h"
 #include "bank/BankPage.h"
 #include "bank/EditPage.h"
+#include "bank/PackageTransfer.h"
 #include "base/AppIcon.h"
 #include "base/AppState.h"
 #include "base/Faces.h"
@@ -21,6 +22,7 @@
 #include "widgets/ClickLabel.h"
 #include "widgets/DesignScale.h"
 #include "widgets/WindowDrag.h"
+#include "widgets/WorkProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -418,7 +420,7 @@ void MainWindow::bringToFront()
 
 void MainWindow::drawFromOutside(const QString& subject)
 {
-    if (!QApplication::activeModalWidget() && !drawPage()->isDrawing()) {
+    if (!QApplication::activeModalWidget() && !drawPage()->isDrawing() && !workprogress::isRunning()) {
         // Nothing to draw: told in a notice that goes by itself, the slide
         // show keeping the clicker, instead of a window stuck in front.
         const DrawPage::OutsideSubject found = drawPage()->outsideSubject(subject);
@@ -428,7 +430,7 @@ void MainWindow::drawFromOutside(const QString& subject)
         }
     }
     bringToFront();
-    if (QApplication::activeModalWidget() || drawPage()->isDrawing())
+    if (QApplication::activeModalWidget() || drawPage()->isDrawing() || workprogress::isRunning())
         return;
     // A list left open would take the clicker's keys.
     if (QWidget* popup = QApplication::activePopupWidget())
@@ -443,8 +445,44 @@ void MainWindow::showFloatingButton()
 
 void MainWindow::openBankPackage(const QString& path)
 {
-    Q_UNUSED(path);
     bringToFront();
+    // A second double-click on a package already waiting, asked about or
+    // being imported asks nothing more.
+    if (path != m_packageAsked && !m_waitingPackages.contains(path))
+        m_waitingPackages.append(path);
+    askWaitingPackages();
+}
+
+// Never over the question the class sees, a draw, another box or work under
+// way: the packages wait for a calm moment, checked now and then while any
+// waits, and are asked about one after the other.
+void MainWindow::askWaitingPackages()
+{
+    if (!m_packageAsked.isEmpty())
+        return; // the loop below takes it in its turn
+    if (m_waitingPackages.isEmpty()) {
+        if (m_packageCheck)
+            m_packageCheck->stop();
+        return;
+    }
+    if (QApplication::activeModalWidget() || drawPage()->isDrawing() || workprogress::isRunning()) {
+        if (!m_packageCheck) {
+            m_packageCheck = new QTimer(this);
+            m_packageCheck->setInterval(250);
+            connect(m_packageCheck, &QTimer::timeout, this, &MainWindow::askWaitingPackages);
+        }
+        m_packageCheck->start();
+        return;
+    }
+    if (m_packageCheck)
+        m_packageCheck->stop();
+    while (!m_waitingPackages.isEmpty()) {
+        m_packageAsked = m_waitingPackages.takeFirst();
+        if (dialogs::message(bank::importQuestion(m_packageAsked), QStringLiteral("提醒"), dialogs::StyleYesNo) ==
+            dialogs::AnswerYes)
+            bank::importPackageShown(m_packageAsked, *this);
+    }
+    m_packageAsked.clear();
 }
 
 void MainWindow::goBack()

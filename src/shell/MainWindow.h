@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QScreen;
 class QStackedWidget;
+class QTimer;
 class HomePage;
 class BankPage;
 class DrawPage;
@@ -49,14 +50,16 @@ public:
     // raised, with an open question or preview kept on top of it.
     void bringToFront();
     // tarvin --draw [SUBJECT], here or handed over by a later start: to the
-    // front and on to the Draw page's draw, unless a box, the viewer or a
-    // draw is under way, which keep the window as it is.
+    // front and on to the Draw page's draw, unless a box, the viewer, a
+    // draw or package work is under way, which keep the window as it is.
     void drawFromOutside(const QString& subject);
     // tarvin --float or tarvin://float, here or handed over: the floating
     // draw button is shown (the main window is left as it is).
     void showFloatingButton();
     // A 题库包 opened from outside (a double-click, or handed over by a later
-    // start): to the front, and imported once the teacher agrees.
+    // start): to the front, and imported once the teacher agrees. Asked only
+    // when no box, viewer, draw or other package work is under way; until
+    // then it waits, and several are asked about one after the other.
     void openBankPackage(const QString& path);
     FloatingDraw* floatingDraw() const { return m_floating; }
 
@@ -91,6 +94,7 @@ private:
     bool startsDrag(QObject* widget) const;
     void watchScreen(QScreen* screen);
     void fitToScreenSoon();
+    void askWaitingPackages();
 
     QStackedWidget* m_pages = nullptr;
     HomePage* m_home = nullptr;
@@ -108,4 +112,7 @@ private:
     double m_scale = 1.0;
     bool m_fitPending = false;
     QList<QMetaObject::Connection> m_screenWatch;
+    QStringList m_waitingPackages;    // opened from outside, not yet asked about
+    QString m_packageAsked;           // asked about or being imported; empty when none
+    QTimer* m_packageCheck = nullptr; // runs while a package waits for a calm moment
 };
