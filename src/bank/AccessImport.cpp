@@ -211,26 +211,6 @@ bool clearBackupName(const QString& backup, const QByteArray& bytes)
     return false;
 }
 
-// The list after "未能添加：": the questions' labels as before; refused
-// subjects, when there are any, come first and each part says what it names.
-QString namedRefusals(const AccessOutcome& outcome)
-{
-    QStringList labels;
-    for (const QString& label : outcome.refused)
-        labels.append(label.isEmpty() ? QStringLiteral("（无题号）") : label);
-    if (outcome.refusedSubjects.isEmpty())
-        return text::namedFew(labels, QStringLiteral("题"));
-    QString list = QStringLiteral("科目 ") + text::namedFew(outcome.refusedSubjects, QStringLiteral("个"));
-    if (!labels.isEmpty())
-        list += QStringLiteral("，题目 ") + text::namedFew(labels, QStringLiteral("题"));
-    return list;
-}
-
-bool refusedAny(const AccessOutcome& outcome)
-{
-    return !outcome.refused.isEmpty() || !outcome.refusedSubjects.isEmpty();
-}
-
 QString readFailureText(accessdb::ReadStatus status)
 {
     switch (status) {
@@ -413,18 +393,7 @@ QString importReport(const AccessOutcome& outcome)
         return readFailureText(outcome.read) + QStringLiteral("\n没有导入任何题目。");
     if (!outcome.written)
         return QStringLiteral("题库写入失败！\n没有导入任何题目。");
-    QString report = QStringLiteral("导入执行情况：") + text::truthText(!refusedAny(outcome)) + QLatin1Char('\n') +
-                     countsText(QStringLiteral("已添加"), outcome);
-    QStringList known;
-    if (outcome.knownSubjects > 0)
-        known << QStringLiteral("同名科目 ") + text::decimalText(outcome.knownSubjects) + QStringLiteral(" 个");
-    if (outcome.knownQuestions > 0)
-        known << QStringLiteral("相同题目 ") + text::decimalText(outcome.knownQuestions) + QStringLiteral(" 题");
-    if (!known.isEmpty())
-        report += QStringLiteral("（") + known.join(QStringLiteral("、")) + QStringLiteral("已有，未重复添加）");
-    if (refusedAny(outcome))
-        report += QStringLiteral("；未能添加：") + namedRefusals(outcome);
-    return report;
+    return addedReport(outcome);
 }
 
 bool addedAnything(const AccessOutcome& outcome)

@@ -3,6 +3,7 @@
 // and adding another Access bank's subjects and questions to the current one.
 // No widgets; callers show the report texts.
 
+#include "bank/ImportReport.h"
 #include "db/AccessReader.h"
 
 #include <QString>
@@ -10,17 +11,11 @@
 
 namespace bank {
 
-struct AccessOutcome {
+struct AccessOutcome : ImportTally {
     accessdb::ReadStatus read = accessdb::ReadStatus::Ok;
-    bool written = false;        // the converted database is in place, or the rows are in
-    int subjects = 0;            // added
-    int knownSubjects = 0;       // adding: already in the bank under that name, not added again
-    int questions = 0;           // added
-    int knownQuestions = 0;      // adding: already in the bank (same subject, label and picture)
-    QStringList refusedSubjects; // names of the subjects that do not fit the bank, in order
-    QStringList refused;         // labels of the questions that do not fit the bank, in order
-    bool settings = false;       // converting: the settings came from the file's config row
-    QString backupPath;          // converting: where the Access file is kept now
+    bool written = false;  // the converted database is in place, or the rows are in
+    bool settings = false; // converting: the settings came from the file's config row
+    QString backupPath;    // converting: where the Access file is kept now
 };
 
 // The question asked at start-up when tiku.mdb is an Access file.

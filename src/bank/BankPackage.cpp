@@ -573,29 +573,7 @@ QString importReport(const PackageOutcome& outcome)
         return QStringLiteral("导入已取消。") + nothing;
     if (outcome.status != PackageStatus::Ok)
         return failureText(outcome.status) + nothing;
-    const bool clean = outcome.refused.isEmpty() && outcome.refusedSubjects.isEmpty();
-    QString report = QStringLiteral("导入执行情况：") + text::truthText(clean) + QStringLiteral("\n已添加科目 ") +
-                     text::decimalText(outcome.subjects) + QStringLiteral(" 个、题目 ") +
-                     text::decimalText(outcome.questions) + QStringLiteral(" 题");
-    QStringList known;
-    if (outcome.knownSubjects > 0)
-        known << QStringLiteral("同名科目 ") + text::decimalText(outcome.knownSubjects) + QStringLiteral(" 个");
-    if (outcome.knownQuestions > 0)
-        known << QStringLiteral("相同题目 ") + text::decimalText(outcome.knownQuestions) + QStringLiteral(" 题");
-    if (!known.isEmpty())
-        report += QStringLiteral("（") + known.join(QStringLiteral("、")) + QStringLiteral("已有，未重复添加）");
-    if (!clean) {
-        QStringList labels;
-        for (const QString& label : outcome.refused)
-            labels.append(label.isEmpty() ? QStringLiteral("（无题号）") : label);
-        QString list;
-        if (!outcome.refusedSubjects.isEmpty())
-            list = QStringLiteral("科目 ") + text::namedFew(outcome.refusedSubjects, QStringLiteral("个"));
-        if (!labels.isEmpty())
-            list += (list.isEmpty() ? QString() : QStringLiteral("，")) + QStringLiteral("题目 ") +
-                    text::namedFew(labels, QStringLiteral("题"));
-        report += QStringLiteral("；未能添加：") + list;
-    }
+    QString report = addedReport(outcome);
     if (outcome.renamed > 0)
         report += QStringLiteral("\n其中 ") + text::decimalText(outcome.renamed) +
                   QStringLiteral(" 张图片与已有的文件同名，已换了新文件名保存。");

@@ -5,6 +5,8 @@
 // texts. Both may run on a worker thread: they open their own connection to
 // the bank and touch no widget.
 
+#include "bank/ImportReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,17 +33,12 @@ enum class PackageStatus {
     WriteFailed,    // exporting: the package could not be written
 };
 
-struct PackageOutcome {
+struct PackageOutcome : ImportTally {
+    // subjects and questions: exported, or added. refused: importing, the
+    // labels of questions the bank cannot take or whose picture is no
+    // picture; exporting, of those whose picture is missing or no picture.
     PackageStatus status = PackageStatus::Ok;
-    int subjects = 0;            // exported, or added
-    int knownSubjects = 0;       // importing: already in the bank under that name
-    int questions = 0;           // exported, or added
-    int knownQuestions = 0;      // importing: already in the bank (same subject, label and picture bytes)
     int renamed = 0;             // importing: pictures saved under a new name, as another file had theirs
-    QStringList refusedSubjects; // names that do not fit the bank, in order
-    QStringList refused;         // labels: importing, questions the bank cannot take or whose
-                                 // picture is no picture; exporting, questions whose picture is
-                                 // missing or no picture
     QStringList unknownSubjects; // exporting: the names asked for that the bank lacks
     QString file;                // the package written or read
 };
